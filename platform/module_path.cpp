@@ -1,0 +1,45 @@
+#include "platform/module_path.h"
+
+#include <cstring>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
+
+namespace platform {
+
+#ifdef _WIN32
+namespace {
+HMODULE moduleHandle = nullptr;
+}
+
+void setModuleHandle(void* module) { moduleHandle = static_cast<HMODULE>(module); }
+
+bool moduleFilePath(char* buffer, std::size_t size) {
+    if (size == 0) return false;
+    buffer[0] = 0;
+    DWORD n = GetModuleFileNameA(moduleHandle, buffer, static_cast<DWORD>(size));
+    // A full buffer means the path was cut.
+    if (n == 0 || n >= size) {
+        buffer[0] = 0;
+        return false;
+    }
+    return true;
+}
+#else
+bool moduleFilePath(char* buffer, std::size_t size) {
+    if (size == 0) return false;
+    buffer[0] = 0;
+    Dl_info info{};
+    static const int anchor = 0;
+    if (dladdr(&anchor, &info) == 0 || info.dli_fname == nullptr) return false;
+    std::size_t n = std::strlen(info.dli_fname);
+    if (n >= size) return false;
+    std::memcpy(buffer, info.dli_fname, n + 1);
+    return true;
+}
+#endif
+
+}  // namespace platform

@@ -27,4 +27,14 @@ public:
     bool getProductString(char* text) override;
     VstInt32 getVendorVersion() override;
     VstInt32 canDo(char* text) override;
+
+    // ---- Parameters and programs (params/) ----
+
+    // ---- Configuration and diagnostics (config/) ----
+
+    // ---- Event queue and keyboard routing (midi/) ----
+
+    // ---- Engine: setup, render loop, tonewheels, voices (engine/) ----
+
+    // ---- Engine: percussion, key click, modulation (engine/) ----
 };

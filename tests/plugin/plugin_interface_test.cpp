@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -192,8 +192,13 @@ TEST_F(PluginInterface, ProcessOverwritesLikeProcessReplacing) {
     ASSERT_NE(replacing, nullptr);
     ASSERT_NE(accumulating, nullptr);
     VstMidiEvent notes[3] = {};
-    VstEvents* events = static_cast<VstEvents*>(std::calloc(1, sizeof(VstEvents) + 3 * sizeof(VstEvent*)));
-    events->numEvents = 3;
+    // The interface declares two event pointers; hosts allocate as many as they send.
+    struct {
+        VstInt32 numEvents = 3;
+        VstIntPtr reserved = 0;
+        VstEvent* events[3];
+    } list;
+    static_assert(offsetof(decltype(list), events) == offsetof(VstEvents, events));
     const char keys[3] = {60, 64, 67};
     for (int n = 0; n < 3; ++n) {
         notes[n].type = kVstMidiType;
@@ -202,10 +207,10 @@ TEST_F(PluginInterface, ProcessOverwritesLikeProcessReplacing) {
         notes[n].midiData[0] = static_cast<char>(0x90);
         notes[n].midiData[1] = keys[n];
         notes[n].midiData[2] = 100;
-        events->events[n] = reinterpret_cast<VstEvent*>(&notes[n]);
+        list.events[n] = reinterpret_cast<VstEvent*>(&notes[n]);
     }
     const int frames = 300;
-    for (AEffect* e : {replacing, accumulating}) e->dispatcher(e, effProcessEvents, 0, 0, events, 0.0f);
+    for (AEffect* e : {replacing, accumulating}) e->dispatcher(e, effProcessEvents, 0, 0, &list, 0.0f);
     for (int block = 0; block < 4; ++block) {
         std::vector<std::vector<float>> a(4, std::vector<float>(frames)), b(4, std::vector<float>(frames));
         fillWithGarbage(a, 17.0f);
@@ -221,7 +226,6 @@ TEST_F(PluginInterface, ProcessOverwritesLikeProcessReplacing) {
                 ASSERT_LT(std::fabs(a[c][i]), 4.0f);
             }
     }
-    std::free(events);
     for (AEffect* e : {replacing, accumulating}) e->dispatcher(e, effClose, 0, 0, nullptr, 0.0f);
 }
 

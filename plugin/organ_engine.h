@@ -3,6 +3,10 @@
 // sections; the member operations are defined in the files of their folder.
 #pragma once
 
+#include <cstdio>
+
+#include "config/config_keys.h"
+#include "config/config_paths.h"
 #include "vst/audio_effect_x.h"
 
 constexpr VstInt32 kNumPrograms = 32;
@@ -31,6 +35,24 @@ public:
     // ---- Parameters and programs (params/) ----
 
     // ---- Configuration and diagnostics (config/) ----
+protected:
+    // Builds the paths beside the library and reads the configuration file.
+    void readConfiguration();
+    void openDebugLog();
+    void writeDump();
+    void closeDebugLog();
+
+    ConfigBlock configBlock;
+    // Empty when the library's folder gives no path that fits.
+    char configFilePath[kPathFieldSize] = {};
+    char debugLogPath[kPathFieldSize] = {};
+    char dumpFilePath[kPathFieldSize] = {};
+    std::FILE* debugLog = nullptr;
+
+public:
+    // A configuration value in its stored unit, as read from the file and,
+    // once construction is done, as the routing build adjusted it.
+    std::int32_t configValue(ConfigKey key) const { return configBlock[key]; }
 
     // ---- Event queue and keyboard routing (midi/) ----
 

@@ -12,6 +12,14 @@ OrganEngine::OrganEngine(audioMasterCallback audioMaster)
     // routing build, which adjusts LwrChnl, PdlChnl and KbrdSplit in
     // configBlock (the dump shows the adjusted values).
 
+    resetParameterState();
+    // The sample-rate quantities, engine reset and tone tables come here.
+    runEverySetterOnce();
+    // setSampleRate runs once more here.
+    fillProgramBank();
+    loadProgram(0);
+    applyPendingChanges();
+
     setNumInputs(0);
     setNumOutputs(4);
     canProcessReplacing();

@@ -1,8 +1,6 @@
 // The debug log, held open for the instance's life, and the dump of the
 // current program, the parameters and the configuration block at destruction.
-#include <charconv>
-#include <cstring>
-
+#include "params/display_text.h"
 #include "plugin/organ_engine.h"
 
 namespace {
@@ -11,21 +9,6 @@ constexpr const char* kWriteTextMode = "wt";
 #else
 constexpr const char* kWriteTextMode = "w";
 #endif
-
-// "%*.*f" without the process's locale: a host may have set a decimal comma.
-void formatFixed(char* text, std::size_t size, double value, int width, int decimals) {
-    char digits[64];
-    auto result = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, decimals);
-    std::size_t length = result.ec == std::errc() ? static_cast<std::size_t>(result.ptr - digits) : 0;
-    std::size_t padding = static_cast<std::size_t>(width) > length ? static_cast<std::size_t>(width) - length : 0;
-    if (padding + length >= size) {
-        text[0] = 0;
-        return;
-    }
-    std::memset(text, ' ', padding);
-    std::memcpy(text + padding, digits, length);
-    text[padding + length] = 0;
-}
 }  // namespace
 
 void OrganEngine::openDebugLog() {
@@ -57,7 +40,8 @@ void OrganEngine::writeDump() {
         char value[64];
         getParameterName(index, name);
         getParameterDisplay(index, display);
-        formatFixed(value, sizeof value, getParameter(index), 9, 6);
+        // Without the process's locale: a host may have set a decimal comma.
+        params::DisplayText(value).fixed(getParameter(index), 6, 9);
         std::fprintf(file, "%10s  %s  %s\n", name, value, display);
     }
     std::fprintf(file, "\nConfig Values\n\n");

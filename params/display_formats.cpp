@@ -83,7 +83,10 @@ void OrganEngine::formatParameterDisplay(VstInt32 index, char* text) const {
         *text = 0;
         return;
     }
-    (this->*parameterTable[index].formatter)(text, index);
+    // Through a local: GCC 12's bounds sanitizer misreads an indexed table
+    // inside a member-routine call.
+    const Formatter format = parameterTable[index].formatter;
+    (this->*format)(text, index);
 }
 
 void OrganEngine::getParameterDisplay(VstInt32 index, char* text) { formatParameterDisplay(index, text); }

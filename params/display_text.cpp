@@ -21,11 +21,19 @@ DisplayText& DisplayText::character(char c) {
 }
 
 DisplayText& DisplayText::integer(long long value, int width, char pad) {
+    // Own digit code: the library's integer conversion would leave a symbol
+    // of its own exported from the plug-in.
     char digits[kScratchSize];
-    const std::to_chars_result r = std::to_chars(digits, digits + kScratchSize - 1, value);
-    for (int n = static_cast<int>(r.ptr - digits); n < width; ++n) *end++ = pad;
-    *r.ptr = 0;
-    return text(digits);
+    char* first = digits + kScratchSize - 1;
+    *first = 0;
+    unsigned long long magnitude = value < 0 ? 0ull - static_cast<unsigned long long>(value) : value;
+    do {
+        *--first = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0) *--first = '-';
+    for (int n = static_cast<int>(digits + kScratchSize - 1 - first); n < width; ++n) *end++ = pad;
+    return text(first);
 }
 
 DisplayText& DisplayText::fixed(double value, int decimals, int width) {

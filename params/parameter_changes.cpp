@@ -116,8 +116,8 @@ void OrganEngine::runEverySetterOnce() {
     forceSetters.store(true, kRelaxed);
     for (VstInt32 index : params::kProgramLoadOrder) {
         paramValue[index].store(index >= 40 ? 0.5f : 0.0f, kRelaxed);
-        const VstInt32 step = paramStep[index].load(kRelaxed);
-        paramShown[index].store((this->*parameterTable[index].setter.shown)(index, step), kRelaxed);
+        const ShownWork shown = parameterTable[index].setter.shown;
+        paramShown[index].store((this->*shown)(index, paramStep[index].load(kRelaxed)), kRelaxed);
         markChanged(index);
     }
     forceSetters.store(false, kRelaxed);

@@ -25,7 +25,8 @@ constexpr auto kRelaxed = std::memory_order_relaxed;
 static_assert(std::atomic<float>::is_always_lock_free && std::atomic<VstInt32>::is_always_lock_free &&
               std::atomic<std::uint32_t>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
 // A program record is its 74 values and its name, without padding.
-static_assert(sizeof(OrganEngine::ProgramRecord) == kNumParameters * sizeof(float) + OrganEngine::kProgramNameSize);
+static_assert(sizeof(OrganEngine::ProgramRecord) ==
+              kNumParameters * sizeof(float) + OrganEngine::kProgramNameSize);
 
 // The bin of 0..1 that value falls into, 0..max. Values below 0 and values
 // that are not numbers select step 0.

@@ -80,7 +80,7 @@ inline constexpr std::array<ConfigKeyInfo, kNumConfigKeys> configKeyTable{{
     {ConfigKey::PWhlRng, "PWhlRng", ConfigKind::integer, -1, 2, 1, 0},
     {ConfigKey::KClkTrk, "KClkTrk", ConfigKind::real, 0, 6, 100, 200},  // dB/octave, stored in 0.01 dB
     {ConfigKey::KClkFMP, "KClkFMP", ConfigKind::integer, 0, 6, 1, 0},
-    {ConfigKey::KClkRel, "KClkRel", ConfigKind::integer, 0, 100, 1, 0},  // percent
+    {ConfigKey::KClkRel, "KClkRel", ConfigKind::integer, 0, 100, 1, 0},   // percent
     {ConfigKey::ZipperMS, "ZipperMS", ConfigKind::real, 3, 20, 10, 100},  // ms, stored in 0.1 ms
     {ConfigKey::TriggerMS, "TriggerMS", ConfigKind::integer, 10, 120, 1, 65},
     // Tonewheel level bands in dB, stored in half decibels.
@@ -95,7 +95,7 @@ inline constexpr std::array<ConfigKeyInfo, kNumConfigKeys> configKeyTable{{
     {ConfigKey::Set10KHz, "Set10KHz", ConfigKind::real, -18, 12, 2, 5},
     {ConfigKey::Set19K2Hz, "Set19K2Hz", ConfigKind::real, -18, 12, 2, 8},
     {ConfigKey::PrstChng, "PrstChng", ConfigKind::integer, 0, 1, 1, 0},
-    {ConfigKey::FBckEQ, "FBckEQ", ConfigKind::real, -6, 6, 2, 0},     // dB, stored in half decibels
+    {ConfigKey::FBckEQ, "FBckEQ", ConfigKind::real, -6, 6, 2, 0},      // dB, stored in half decibels
     {ConfigKey::OutTrim, "OutTrim", ConfigKind::real, -3, 15, 10, 0},  // dB, stored in 0.1 dB
     {ConfigKey::CfgFlags, "CfgFlags", ConfigKind::flags, 0, 0, 1, 0},
 }};

@@ -1,11 +1,11 @@
 // Paths beside the library: the folder cut at its last separator, and a
 // field that is never written past, whatever the folder's length.
+#include "config/config_paths.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
-
-#include "config/config_paths.h"
 
 namespace {
 
@@ -37,7 +37,8 @@ TEST(PathBesideModule, ReplacesTheLibraryNameAfterTheLastSeparator) {
     };
     for (const Case& c : cases) {
         GuardedField field;
-        EXPECT_TRUE(pathBesideModule(c.modulePath, c.separator, kConfigFileName, field.bytes, kPathFieldSize));
+        EXPECT_TRUE(
+            pathBesideModule(c.modulePath, c.separator, kConfigFileName, field.bytes, kPathFieldSize));
         EXPECT_STREQ(field.bytes, c.expected) << c.modulePath;
     }
 }

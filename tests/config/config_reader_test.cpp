@@ -1,5 +1,7 @@
 // The configuration reader on file contents given in memory and through a
 // FILE*, compared value by value with the whole block it should leave.
+#include "config/config_reader.h"
+
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -7,8 +9,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-
-#include "config/config_reader.h"
 
 namespace {
 
@@ -67,7 +67,9 @@ const std::vector<ReaderCase>& readerCases() {
         {"point without leading digit", "PdlOfs .25\n", {{K::PdlOfs, 3}}},
         {"dangling exponent", "KClkRel 7e\n", {{K::KClkRel, 7}}},
         {"hexadecimal reads its leading 0", "KClkRel 0x40\n", {{K::KClkRel, 0}}},
-        {"decimal comma reads the integer part", "PdlOfs 0,5\nKClkTrk 1,5\n", {{K::PdlOfs, 0}, {K::KClkTrk, 100}}},
+        {"decimal comma reads the integer part",
+         "PdlOfs 0,5\nKClkTrk 1,5\n",
+         {{K::PdlOfs, 0}, {K::KClkTrk, 100}}},
         {"number too small for a double reads as 0", "UprNomVel 1e-999\n", {{K::UprNomVel, 1}}},
         {"key without a number", "UprChnl\nLwrChnl   \nPdlChnl x7\nKbrdSplit -\nTriggerMS .\n", {}},
         {"two signs", "PWhlRng +-1\nKbrdLink --1\n", {}},
@@ -78,7 +80,8 @@ const std::vector<ReaderCase>& readerCases() {
          std::string("\x01\x7f\x80\xff\xfe UprChnl 5\n\x1b\x9b\xc3\xa4 KbrdSplit 7\nKClkFMP 4\n"),
          {{K::KClkFMP, 4}}},
         {"zero byte ends the piece",
-         std::string("LwrChnl 9\0UprChnl 5\nPdlChnl\0 8\n", 31), {{K::LwrChnl, 9}}},
+         std::string("LwrChnl 9\0UprChnl 5\nPdlChnl\0 8\n", 31),
+         {{K::LwrChnl, 9}}},
     };
     return cases;
 }
@@ -137,10 +140,22 @@ TEST(ConfigNumber, ReadsOnlyTheNumberAtTheStart) {
         double value;
     };
     const Case cases[] = {
-        {"0.5", true, 0.5},   {"-7.75x", true, -7.75}, {"+3", true, 3.0},   {"1.5e2", true, 150.0},
-        {"2E-1", true, 0.2},  {"5.", true, 5.0},       {"1e-400", true, 0}, {"-1e-400", true, 0},
-        {"1e400", false, 0},  {"0.1e310", false, 0},   {"inf", false, 0},   {"NaN", false, 0},
-        {"", false, 0},       {"-", false, 0},         {"e5", false, 0},    {" 5", false, 0},
+        {"0.5", true, 0.5},
+        {"-7.75x", true, -7.75},
+        {"+3", true, 3.0},
+        {"1.5e2", true, 150.0},
+        {"2E-1", true, 0.2},
+        {"5.", true, 5.0},
+        {"1e-400", true, 0},
+        {"-1e-400", true, 0},
+        {"1e400", false, 0},
+        {"0.1e310", false, 0},
+        {"inf", false, 0},
+        {"NaN", false, 0},
+        {"", false, 0},
+        {"-", false, 0},
+        {"e5", false, 0},
+        {" 5", false, 0},
         {"1000000000000000000000000000000000000000e-30", true, 1e9},
     };
     for (const Case& c : cases) {

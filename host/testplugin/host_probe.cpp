@@ -60,6 +60,13 @@ std::string ownFolder() {
     return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
 }
 
+void copy(void* ptr, const char* text, std::size_t size) {
+    if (ptr == nullptr) return;
+    std::size_t n = strnlen(text, size - 1);
+    std::memcpy(ptr, text, n);
+    static_cast<char*>(ptr)[n] = 0;
+}
+
 struct Probe {
     AEffect effect;
     audioMasterCallback host;
@@ -142,8 +149,7 @@ struct Probe {
     }
     void askCanDo(const char* what) {
         char text[64];
-        std::strncpy(text, what, sizeof text - 1);
-        text[sizeof text - 1] = 0;
+        copy(text, what, sizeof text);
         VstIntPtr answer = host(&effect, audioMasterCanDo, 0, 0, text, 0);
         begin(kHostAnswer, "host-can-do");
         textField("text", what);
@@ -244,12 +250,6 @@ struct Probe {
 };
 
 Probe* probeOf(AEffect* e) { return static_cast<Probe*>(e->object); }
-
-void copy(void* ptr, const char* text, std::size_t size) {
-    if (ptr == nullptr) return;
-    std::strncpy(static_cast<char*>(ptr), text, size - 1);
-    static_cast<char*>(ptr)[size - 1] = 0;
-}
 
 VstIntPtr Probe::dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) {
     begin(kDispatch, "dispatch");

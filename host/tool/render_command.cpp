@@ -106,10 +106,22 @@ int runRender(const ToolOptions& options) {
     const int channels = plugin.effect()->numOutputs;
     if (channels == 0) return fail("the plug-in has no outputs");
 
+    // Files of a failed render are removed, so that no half-written WAV
+    // passes for a result.
+    struct RemoveUnlessKept {
+        std::vector<std::string> paths;
+        bool keep = false;
+        ~RemoveUnlessKept() {
+            if (!keep)
+                for (const std::string& p : paths) std::remove(p.c_str());
+        }
+    } outputs;
     host::SampleFileWriter wav, raw;
+    outputs.paths.push_back(options.outFile);
     if (!wav.open(options.outFile, host::SampleFileWriter::Kind::kWav, channels, options.session.sampleRate, frames,
                   error))
         return fail(error);
+    if (!options.rawFile.empty()) outputs.paths.push_back(options.rawFile);
     if (!options.rawFile.empty() && !raw.open(options.rawFile, host::SampleFileWriter::Kind::kRaw, channels,
                                               options.session.sampleRate, frames, error))
         return fail(error);
@@ -125,6 +137,7 @@ int runRender(const ToolOptions& options) {
     if (!outcome.ok) return fail(outcome.error);
     if (!wav.finish(error)) return fail(error);
     if (!options.rawFile.empty() && !raw.finish(error)) return fail(error);
+    outputs.keep = true;
 
     const double rate = options.session.sampleRate;
     std::string summary = "rendered " + options.outFile + ": " + host::formatFixed(frames / rate, 3) + " s (" +

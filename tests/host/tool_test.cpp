@@ -147,8 +147,18 @@ TEST_F(ToolTest, RejectsAMalformedMidiFileNamingTheOffset) {
     std::ofstream(path("bad.mid"), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     Result r = run({"render", HOST_PROBE_PATH, "--midi", path("bad.mid"), "--out", path("bad.wav")});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "varnoxel-host: " + path("bad.mid") + ": offset 28: truncated: channel message runs past the end of the track chunk\n");
+    EXPECT_EQ(r.err, "varnoxel-host: " + path("bad.mid") +
+                         ": offset 28: truncated: channel message runs past the end of the track chunk\n");
     EXPECT_FALSE(fs::exists(path("bad.wav")));
+}
+
+TEST_F(ToolTest, LeavesNoOutputFilesWhenTheRenderFails) {
+    Result r = run({"render", HOST_PROBE_PATH, "--demo", "--out", path("a.wav"), "--raw", path("a.raw"), "--program",
+                    "7"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("program 7 does not exist"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(path("a.wav")));
+    EXPECT_FALSE(fs::exists(path("a.raw")));
 }
 
 std::uint32_t le32(const std::string& s, std::size_t at) {

@@ -12,14 +12,19 @@ constexpr std::uint32_t kMicrosPerQuarter = 625000;  // 96 beats per minute
 constexpr int kSustainProgram = 6;                   // a full registration for the second half
 
 // Bar 1..8 and sixteenth 0..15 within it, as a player counts.
-constexpr std::uint16_t at(int bar, int sixteenth) { return static_cast<std::uint16_t>((bar - 1) * 16 + sixteenth); }
+constexpr std::uint16_t at(int bar, int sixteenth) {
+    return static_cast<std::uint16_t>((bar - 1) * 16 + sixteenth);
+}
 
+// Tables laid out by bar, as a score reads.
+// clang-format off
 enum Key : std::uint8_t {
     F1 = 29, Bb1 = 34, C2 = 36, D2 = 38, E2 = 40, F2 = 41, G2 = 43, A2 = 45, Bb2 = 46,
     C3 = 48, D3 = 50, E3 = 52, F3 = 53, G3 = 55, A3 = 57, Bb3 = 58,
     C4 = 60, D4 = 62, E4 = 64, F4 = 65, G4 = 67, A4 = 69, Bb4 = 70,
     C5 = 72, D5 = 74, E5 = 76, F5 = 77, G5 = 79,
 };
+// clang-format on
 
 enum Manual : std::uint8_t { kUpper = 1, kLower = 2, kPedal = 3 };
 
@@ -60,6 +65,7 @@ struct ProgramChange {
 constexpr std::uint8_t kExpression = 11, kSustain = 64;
 constexpr std::uint8_t kDrawbar16 = 12, kDrawbar4 = 15, kDrawbar2 = 17, kDrawbar1 = 20;
 
+// clang-format off
 constexpr Note kNotes[] = {
     // Upper manual: melody, then right-hand chords under the drawbar sweep.
     {at(1, 0), 4, kUpper, A4, 96}, {at(1, 4), 4, kUpper, C5, 100}, {at(1, 8), 6, kUpper, F5, 104},
@@ -146,6 +152,7 @@ constexpr Sweep kSweeps[] = {
 constexpr ProgramChange kProgramChanges[] = {
     {at(5, 0), kUpper, kSustainProgram},
 };
+// clang-format on
 
 // At equal times: releases first, then controllers and program changes, then
 // new notes, as a player's hands and feet produce them.
@@ -157,7 +164,8 @@ struct Pending {
     MidiMessage message;
 };
 
-Pending pending(std::uint64_t tick, Rank rank, std::uint8_t status, std::uint8_t d1, std::uint8_t d2, int size) {
+Pending pending(std::uint64_t tick, Rank rank, std::uint8_t status, std::uint8_t d1, std::uint8_t d2,
+                int size) {
     MidiMessage m{};
     m.tick = tick;
     m.size = static_cast<std::uint8_t>(size);
@@ -167,30 +175,36 @@ Pending pending(std::uint64_t tick, Rank rank, std::uint8_t status, std::uint8_t
     return Pending{tick, rank, m};
 }
 
-std::uint8_t status(std::uint8_t kind, std::uint8_t channel) { return static_cast<std::uint8_t>(kind | (channel - 1)); }
+std::uint8_t status(std::uint8_t kind, std::uint8_t channel) {
+    return static_cast<std::uint8_t>(kind | (channel - 1));
+}
 
 }  // namespace
 
 MidiSequence demoPerformance() {
     std::vector<Pending> events;
     for (const Note& n : kNotes) {
-        events.push_back(pending(n.start * kTicksPerSixteenth, kPress, status(0x90, n.channel), n.key, n.velocity, 3));
         events.push_back(
-            pending((n.start + n.length) * kTicksPerSixteenth, kRelease, status(0x80, n.channel), n.key, 64, 3));
+            pending(n.start * kTicksPerSixteenth, kPress, status(0x90, n.channel), n.key, n.velocity, 3));
+        events.push_back(pending((n.start + n.length) * kTicksPerSixteenth, kRelease, status(0x80, n.channel),
+                                 n.key, 64, 3));
     }
     for (const Control& c : kControls)
-        events.push_back(pending(c.start * kTicksPerSixteenth, kControl, status(0xB0, c.channel), c.controller, c.value, 3));
+        events.push_back(pending(c.start * kTicksPerSixteenth, kControl, status(0xB0, c.channel),
+                                 c.controller, c.value, 3));
     for (const Sweep& s : kSweeps) {
         const int steps = (s.end - s.start) * 2;
         for (int k = 0; k <= steps; ++k) {
             int value = s.from + (s.to - s.from) * k / steps;
-            std::uint64_t tick = s.start * kTicksPerSixteenth + static_cast<std::uint64_t>(k) * kTicksPerSixteenth / 2;
+            std::uint64_t tick =
+                s.start * kTicksPerSixteenth + static_cast<std::uint64_t>(k) * kTicksPerSixteenth / 2;
             events.push_back(pending(tick, kControl, status(0xB0, s.channel), s.controller,
                                      static_cast<std::uint8_t>(value), 3));
         }
     }
     for (const ProgramChange& p : kProgramChanges)
-        events.push_back(pending(p.start * kTicksPerSixteenth, kControl, status(0xC0, p.channel), p.program, 0, 2));
+        events.push_back(
+            pending(p.start * kTicksPerSixteenth, kControl, status(0xC0, p.channel), p.program, 0, 2));
 
     std::stable_sort(events.begin(), events.end(), [](const Pending& a, const Pending& b) {
         return a.tick != b.tick ? a.tick < b.tick : a.rank < b.rank;

@@ -65,8 +65,8 @@ private:
 // registry of effect records; calls made before the entry has returned (the
 // version check, calls from the plug-in's constructor) go to the context
 // being set up on this thread.
-VstIntPtr VSTCALLBACK hostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
-                                   float opt);
+VstIntPtr VSTCALLBACK hostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value,
+                                   void* ptr, float opt);
 
 // Binds calls with an unknown effect on this thread to context while alive.
 class ConstructionScope {

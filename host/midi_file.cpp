@@ -86,7 +86,9 @@ void readTrack(Reader& in, std::uint16_t track, MidiSequence& out) {
             runningStatus = 0;
             if (type == 0x2F) return;  // end of track; anything after it is ignored
             if (type == 0x51) {
-                if (length != 3) throw ParseError{dataStart, "tempo event with " + std::to_string(length) + " bytes, not 3"};
+                if (length != 3)
+                    throw ParseError{dataStart,
+                                     "tempo event with " + std::to_string(length) + " bytes, not 3"};
                 std::uint32_t micros = 0;
                 // The three bytes lie inside the chunk; skip() has checked them.
                 for (std::size_t i = 0; i < 3; ++i) micros = micros << 8 | in.byteAt(dataStart + i);
@@ -100,7 +102,8 @@ void readTrack(Reader& in, std::uint16_t track, MidiSequence& out) {
             runningStatus = 0;
             continue;
         }
-        if (first > 0xF0) throw ParseError{eventStart, "system message status " + hexByte(first) + " inside a track"};
+        if (first > 0xF0)
+            throw ParseError{eventStart, "system message status " + hexByte(first) + " inside a track"};
 
         MidiMessage message{};
         message.tick = tick;
@@ -110,7 +113,8 @@ void readTrack(Reader& in, std::uint16_t track, MidiSequence& out) {
         if (first & 0x80) {
             runningStatus = first;
         } else {
-            if (runningStatus == 0) throw ParseError{eventStart, "data byte without a status (no running status)"};
+            if (runningStatus == 0)
+                throw ParseError{eventStart, "data byte without a status (no running status)"};
             message.data[1] = first;
             dataIndex = 2;
         }
@@ -134,8 +138,11 @@ void parse(std::span<const std::uint8_t> bytes, MidiSequence& out) {
         if (in.byte("header tag") != static_cast<std::uint8_t>(kHeaderTag[i]))
             throw ParseError{0, "not a Standard MIDI File (no MThd header)"};
     std::uint32_t headerLength = in.bigEndian(4, "header length");
-    if (headerLength < 6) throw ParseError{4, "header length " + std::to_string(headerLength) + " is below 6"};
-    if (headerLength > in.left()) throw ParseError{4, "header length " + std::to_string(headerLength) + " runs past the end of the file"};
+    if (headerLength < 6)
+        throw ParseError{4, "header length " + std::to_string(headerLength) + " is below 6"};
+    if (headerLength > in.left())
+        throw ParseError{4,
+                         "header length " + std::to_string(headerLength) + " runs past the end of the file"};
     std::size_t headerEnd = in.pos() + headerLength;
     out.format = static_cast<int>(in.bigEndian(2, "header"));
     out.trackCount = static_cast<int>(in.bigEndian(2, "header"));
@@ -162,7 +169,8 @@ void parse(std::span<const std::uint8_t> bytes, MidiSequence& out) {
         for (char& c : tag) c = static_cast<char>(in.byte("chunk header"));
         std::uint32_t length = in.bigEndian(4, "chunk header");
         if (length > in.left())
-            throw ParseError{chunkStart + 4, "chunk length " + std::to_string(length) + " runs past the end of the file (" +
+            throw ParseError{chunkStart + 4, "chunk length " + std::to_string(length) +
+                                                 " runs past the end of the file (" +
                                                  std::to_string(in.left()) + " bytes left)"};
         std::size_t chunkEnd = in.pos() + length;
         if (tag[0] == 'M' && tag[1] == 'T' && tag[2] == 'r' && tag[3] == 'k') {

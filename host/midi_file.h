@@ -17,7 +17,7 @@ struct MidiMessage {
     std::uint64_t tick;    // from the start of its track
     std::uint32_t offset;  // of its first byte in the file (status or data)
     std::uint16_t track;
-    std::uint8_t size;     // 2 or 3
+    std::uint8_t size;  // 2 or 3
     std::uint8_t data[3];
 };
 

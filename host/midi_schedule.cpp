@@ -19,7 +19,8 @@ struct TimeBase {
 
 TimeBase timeBaseOf(std::uint16_t division) {
     if (division & 0x8000) {
-        std::uint64_t fps = static_cast<std::uint64_t>(-static_cast<int>(static_cast<std::int8_t>(division >> 8)));
+        std::uint64_t fps =
+            static_cast<std::uint64_t>(-static_cast<int>(static_cast<std::int8_t>(division >> 8)));
         std::uint64_t ticksPerFrame = division & 0xFF;
         // 29 stands for the 29.97 frames of drop-frame time code.
         if (fps == 29) return TimeBase{30000 * ticksPerFrame, true, 1001};
@@ -69,9 +70,9 @@ ScheduleResult scheduleMidi(const MidiSequence& sequence, std::uint32_t sampleRa
             std::uint64_t ticks = tick - unitsTick;
             std::uint64_t perTick = base.smpte ? base.unitsPerTick : micros;
             if (ticks > (limit - units) / perTick) {
-                result.error = "offset " + std::to_string(offset) + ": event at tick " + std::to_string(tick) +
-                               " lies more than " + std::to_string(kMaxSequenceSeconds / 3600) +
-                               " hours from the start";
+                result.error = "offset " + std::to_string(offset) + ": event at tick " +
+                               std::to_string(tick) + " lies more than " +
+                               std::to_string(kMaxSequenceSeconds / 3600) + " hours from the start";
                 return false;
             }
             units += ticks * perTick;
@@ -87,7 +88,8 @@ ScheduleResult scheduleMidi(const MidiSequence& sequence, std::uint32_t sampleRa
                 ++nextTempo;
             }
             if (!advance(m->tick, m->offset)) return result;
-            TimedMidiEvent event{frameOf(units, base.denominator, sampleRate), m->size, {m->data[0], m->data[1], m->data[2]}};
+            TimedMidiEvent event{
+                frameOf(units, base.denominator, sampleRate), m->size, {m->data[0], m->data[1], m->data[2]}};
             result.events.push_back(event);
         }
         result.ok = true;

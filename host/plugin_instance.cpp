@@ -12,11 +12,13 @@ std::string checkRecord(const AEffect* e) {
     if (e->magic != kEffectMagic) return "the entry's record has not the VST 2 magic number";
     if (e->dispatcher == nullptr || e->setParameter == nullptr || e->getParameter == nullptr)
         return "the entry's record lacks the dispatcher or a parameter entry";
-    if (e->process == nullptr && e->processReplacing == nullptr) return "the entry's record has no process entry";
+    if (e->process == nullptr && e->processReplacing == nullptr)
+        return "the entry's record has no process entry";
     if (e->numInputs < 0 || e->numInputs > kMaxChannels || e->numOutputs < 0 || e->numOutputs > kMaxChannels)
         return "the entry's record claims " + std::to_string(e->numInputs) + " inputs and " +
                std::to_string(e->numOutputs) + " outputs";
-    if (e->numParams < 0 || e->numParams > kMaxParameters || e->numPrograms < 0 || e->numPrograms > kMaxPrograms)
+    if (e->numParams < 0 || e->numParams > kMaxParameters || e->numPrograms < 0 ||
+        e->numPrograms > kMaxPrograms)
         return "the entry's record claims " + std::to_string(e->numParams) + " parameters and " +
                std::to_string(e->numPrograms) + " programs";
     return {};
@@ -35,8 +37,8 @@ std::unique_ptr<PluginInstance> PluginInstance::fromEntry(PluginEntry entry, std
     return create(nullptr, entry, error);
 }
 
-std::unique_ptr<PluginInstance> PluginInstance::create(std::unique_ptr<PluginModule> module, PluginEntry entry,
-                                                       std::string& error) {
+std::unique_ptr<PluginInstance> PluginInstance::create(std::unique_ptr<PluginModule> module,
+                                                       PluginEntry entry, std::string& error) {
     std::unique_ptr<PluginInstance> instance(new PluginInstance);
     instance->module_ = std::move(module);
     instance->context_ = std::make_unique<HostContext>();

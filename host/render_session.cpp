@@ -25,7 +25,8 @@ std::string startSession(PluginInstance& plugin, const SessionSettings& settings
     return {};
 }
 
-std::uint64_t renderLength(const std::vector<TimedMidiEvent>& events, std::uint32_t sampleRate, double tailSeconds) {
+std::uint64_t renderLength(const std::vector<TimedMidiEvent>& events, std::uint32_t sampleRate,
+                           double tailSeconds) {
     std::uint64_t end = events.empty() ? 0 : events.back().frame + 1;
     return end + static_cast<std::uint64_t>(std::llround(tailSeconds * sampleRate));
 }
@@ -73,7 +74,8 @@ RenderOutcome renderSession(PluginInstance& plugin, const SessionSettings& setti
     const int outputs = plugin.effect()->numOutputs;
     const auto block = static_cast<std::size_t>(settings.blockSize);
     std::vector<std::vector<float>> inputBuffers(static_cast<std::size_t>(inputs), std::vector<float>(block));
-    std::vector<std::vector<float>> outputBuffers(static_cast<std::size_t>(outputs), std::vector<float>(block));
+    std::vector<std::vector<float>> outputBuffers(static_cast<std::size_t>(outputs),
+                                                  std::vector<float>(block));
     // One spare pointer, so that a plug-in with no inputs still gets an array.
     std::vector<float*> inputPointers(static_cast<std::size_t>(inputs) + 1, nullptr);
     std::vector<float*> outputPointers(static_cast<std::size_t>(outputs) + 1, nullptr);

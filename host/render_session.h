@@ -22,7 +22,7 @@ struct ParameterSetting {
 struct SessionSettings {
     std::uint32_t sampleRate = 44100;
     VstInt32 blockSize = 512;
-    VstInt32 program = -1;  // -1: leave the plug-in's own
+    VstInt32 program = -1;                     // -1: leave the plug-in's own
     std::vector<ParameterSetting> parameters;  // applied in this order, after the program
 };
 
@@ -36,7 +36,8 @@ constexpr VstInt32 kMaxBlockSize = 65536;
 std::string startSession(PluginInstance& plugin, const SessionSettings& settings);
 
 // Frames from the start to the last event's frame, plus the tail.
-std::uint64_t renderLength(const std::vector<TimedMidiEvent>& events, std::uint32_t sampleRate, double tailSeconds);
+std::uint64_t renderLength(const std::vector<TimedMidiEvent>& events, std::uint32_t sampleRate,
+                           double tailSeconds);
 
 // Receives each rendered block, one pointer per output channel.
 using BlockSink = std::function<bool(const float* const* channels, int frames)>;

@@ -30,7 +30,8 @@ bool TempFolder::create(std::string& error) {
     DWORD seed = GetCurrentProcessId() * 2654435761u ^ GetTickCount();
     for (int attempt = 0; attempt < 100; ++attempt) {
         char name[64];
-        std::snprintf(name, sizeof name, "varnoxel-host-%08lx", static_cast<unsigned long>(seed + attempt * 7919u));
+        std::snprintf(name, sizeof name, "varnoxel-host-%08lx",
+                      static_cast<unsigned long>(seed + attempt * 7919u));
         std::string candidate = std::string(base) + name;
         if (CreateDirectoryA(candidate.c_str(), nullptr)) {
             path_ = candidate;

@@ -29,10 +29,14 @@ void putTag(std::vector<unsigned char>& out, const char* tag) { out.insert(out.e
 // a back pair (the organ's manuals and pedals), other counts get no speakers.
 std::uint32_t channelMask(int channels) {
     switch (channels) {
-    case 1: return 0x4;
-    case 2: return 0x3;
-    case 4: return 0x33;
-    default: return 0;
+        case 1:
+            return 0x4;
+        case 2:
+            return 0x3;
+        case 4:
+            return 0x33;
+        default:
+            return 0;
     }
 }
 

@@ -19,8 +19,8 @@ public:
     ~SampleFileWriter();
 
     // Creates the file; for a WAV file also writes its header.
-    bool open(const std::string& path, Kind kind, int channels, std::uint32_t sampleRate, std::uint64_t frames,
-              std::string& error);
+    bool open(const std::string& path, Kind kind, int channels, std::uint32_t sampleRate,
+              std::uint64_t frames, std::string& error);
     // channels[c][i] for i < frames.
     bool write(const float* const* channels, int frames);
     // Checks that every announced frame was written and closes the file.

@@ -47,14 +47,16 @@ std::string ownFolder() {
 #ifdef _WIN32
     HMODULE module = nullptr;
     char buffer[MAX_PATH + 1] = {};
-    if (GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                           reinterpret_cast<LPCSTR>(&ownFolder), &module) &&
+    if (GetModuleHandleExA(
+            GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+            reinterpret_cast<LPCSTR>(&ownFolder), &module) &&
         GetModuleFileNameA(module, buffer, MAX_PATH) > 0)
         path = buffer;
     std::size_t cut = path.find_last_of("\\/");
 #else
     Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&ownFolder), &info) != 0 && info.dli_fname != nullptr) path = info.dli_fname;
+    if (dladdr(reinterpret_cast<void*>(&ownFolder), &info) != 0 && info.dli_fname != nullptr)
+        path = info.dli_fname;
     std::size_t cut = path.find_last_of('/');
 #endif
     return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
@@ -127,7 +129,8 @@ struct Probe {
         std::fwrite(line.data(), 1, line.size(), log);
     }
 
-    VstIntPtr ask(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr, float opt = 0) {
+    VstIntPtr ask(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr,
+                  float opt = 0) {
         VstIntPtr answer = host(&effect, opcode, index, value, ptr, opt);
         begin(kHostAnswer, "host-answer");
         field("opcode", opcode);
@@ -180,7 +183,8 @@ struct Probe {
         askText(audioMasterGetVendorString);
         askText(audioMasterGetProductString);
         ask(audioMasterGetVendorVersion);
-        for (const char* what : {"sendVstEvents", "sendVstMidiEvent", "sendVstTimeInfo", "sizeWindow", "unknownText"})
+        for (const char* what :
+             {"sendVstEvents", "sendVstMidiEvent", "sendVstTimeInfo", "sizeWindow", "unknownText"})
             askCanDo(what);
     }
 
@@ -240,7 +244,9 @@ struct Probe {
             // digest shows within four frames.
             auto word = static_cast<std::uint32_t>((digest >> (16 * (i & 3))) & 0xFFFF);
             outputs[0][i] = static_cast<float>(word) / 65536.0f;
-            int count = static_cast<std::size_t>(i) < eventsAtFrame.size() ? eventsAtFrame[static_cast<std::size_t>(i)] : 0;
+            int count = static_cast<std::size_t>(i) < eventsAtFrame.size()
+                            ? eventsAtFrame[static_cast<std::size_t>(i)]
+                            : 0;
             outputs[1][i] = static_cast<float>(count) / 64.0f;
         }
         std::fill(eventsAtFrame.begin(), eventsAtFrame.end(), 0);
@@ -262,55 +268,80 @@ VstIntPtr Probe::dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value, void
     end();
 
     switch (opcode) {
-    case effOpen: onOpen(); return 0;
-    case effSetProgram:
-        if (value >= 0 && value < kNumPrograms) program = static_cast<VstInt32>(value);
-        return 0;
-    case effGetProgram: return program;
-    case effSetProgramName: copy(programNames[program], static_cast<const char*>(ptr), kVstMaxProgNameLen); return 0;
-    case effGetProgramName: copy(ptr, programNames[program], kVstMaxProgNameLen); return 0;
-    case effGetParamLabel: copy(ptr, "%", kVstMaxParamStrLen); return 0;
-    case effGetParamDisplay:
-        if (index >= 0 && index < kNumParams) {
-            char text[16];
-            auto end = std::to_chars(text, text + 8, static_cast<int>(params[index] * 1000.0f + 0.5f)).ptr;
-            *end = 0;
-            copy(ptr, text, kVstMaxParamStrLen);
-        }
-        return 0;
-    case effGetParamName:
-        if (index >= 0 && index < kNumParams) copy(ptr, kParamNames[index], kVstMaxParamStrLen);
-        return 0;
-    case effSetBlockSize:
-        if (value > 0 && value <= (1 << 20)) eventsAtFrame.assign(static_cast<std::size_t>(value), 0);
-        return 0;
-    case effMainsChanged:
-        if (value != 0) ask(audioMasterWantMidi, 0, 1);
-        return 0;
-    case effProcessEvents: onEvents(static_cast<const VstEvents*>(ptr)); return 1;
-    case effGetProgramNameIndexed:
-        if (index < 0 || index >= kNumPrograms) return 0;
-        copy(ptr, programNames[index], kVstMaxProgNameLen);
-        return 1;
-    case effGetOutputProperties:
-        if (index < 0 || index >= kNumOutputs || ptr == nullptr) return 0;
-        copy(static_cast<VstPinProperties*>(ptr)->label, index == 0 ? "Digest" : "Events", kVstMaxLabelLen);
-        static_cast<VstPinProperties*>(ptr)->flags = kVstPinIsActive;
-        return 1;
-    case effGetPlugCategory: return kPlugCategSynth;
-    case effGetEffectName: copy(ptr, "HostProbe", kVstMaxEffectNameLen); return 1;
-    case effGetVendorString: copy(ptr, "Tallowcrest", kVstMaxVendorStrLen); return 1;
-    case effGetProductString: copy(ptr, "Host call recorder", kVstMaxProductStrLen); return 1;
-    case effGetVendorVersion: return 1;
-    case effCanDo: {
-        const char* text = static_cast<const char*>(ptr);
-        if (text && (std::strcmp(text, "receiveVstEvents") == 0 || std::strcmp(text, "receiveVstMidiEvent") == 0))
+        case effOpen:
+            onOpen();
+            return 0;
+        case effSetProgram:
+            if (value >= 0 && value < kNumPrograms) program = static_cast<VstInt32>(value);
+            return 0;
+        case effGetProgram:
+            return program;
+        case effSetProgramName:
+            copy(programNames[program], static_cast<const char*>(ptr), kVstMaxProgNameLen);
+            return 0;
+        case effGetProgramName:
+            copy(ptr, programNames[program], kVstMaxProgNameLen);
+            return 0;
+        case effGetParamLabel:
+            copy(ptr, "%", kVstMaxParamStrLen);
+            return 0;
+        case effGetParamDisplay:
+            if (index >= 0 && index < kNumParams) {
+                char text[16];
+                auto end =
+                    std::to_chars(text, text + 8, static_cast<int>(params[index] * 1000.0f + 0.5f)).ptr;
+                *end = 0;
+                copy(ptr, text, kVstMaxParamStrLen);
+            }
+            return 0;
+        case effGetParamName:
+            if (index >= 0 && index < kNumParams) copy(ptr, kParamNames[index], kVstMaxParamStrLen);
+            return 0;
+        case effSetBlockSize:
+            if (value > 0 && value <= (1 << 20)) eventsAtFrame.assign(static_cast<std::size_t>(value), 0);
+            return 0;
+        case effMainsChanged:
+            if (value != 0) ask(audioMasterWantMidi, 0, 1);
+            return 0;
+        case effProcessEvents:
+            onEvents(static_cast<const VstEvents*>(ptr));
             return 1;
-        return -1;
-    }
-    case effCanBeAutomated: return index >= 0 && index < kNumParams;
-    case effGetVstVersion: return 2400;
-    default: return 0;
+        case effGetProgramNameIndexed:
+            if (index < 0 || index >= kNumPrograms) return 0;
+            copy(ptr, programNames[index], kVstMaxProgNameLen);
+            return 1;
+        case effGetOutputProperties:
+            if (index < 0 || index >= kNumOutputs || ptr == nullptr) return 0;
+            copy(static_cast<VstPinProperties*>(ptr)->label, index == 0 ? "Digest" : "Events",
+                 kVstMaxLabelLen);
+            static_cast<VstPinProperties*>(ptr)->flags = kVstPinIsActive;
+            return 1;
+        case effGetPlugCategory:
+            return kPlugCategSynth;
+        case effGetEffectName:
+            copy(ptr, "HostProbe", kVstMaxEffectNameLen);
+            return 1;
+        case effGetVendorString:
+            copy(ptr, "Tallowcrest", kVstMaxVendorStrLen);
+            return 1;
+        case effGetProductString:
+            copy(ptr, "Host call recorder", kVstMaxProductStrLen);
+            return 1;
+        case effGetVendorVersion:
+            return 1;
+        case effCanDo: {
+            const char* text = static_cast<const char*>(ptr);
+            if (text &&
+                (std::strcmp(text, "receiveVstEvents") == 0 || std::strcmp(text, "receiveVstMidiEvent") == 0))
+                return 1;
+            return -1;
+        }
+        case effCanBeAutomated:
+            return index >= 0 && index < kNumParams;
+        case effGetVstVersion:
+            return 2400;
+        default:
+            return 0;
     }
 }
 
@@ -380,7 +411,8 @@ extern "C" PROBE_EXPORT AEffect* VSTCALLBACK VSTPluginMain(audioMasterCallback h
     e.version = 1;
     e.processReplacing = processReplacingEntry;
     probe->host = host;
-    if (const char* path = std::getenv("VARNOXEL_PROBE_LOG"); path && *path) probe->log = std::fopen(path, "wb");
+    if (const char* path = std::getenv("VARNOXEL_PROBE_LOG"); path && *path)
+        probe->log = std::fopen(path, "wb");
     probe->ask(audioMasterNeedIdle);
     probe->recordConfigFile();
     return &e;

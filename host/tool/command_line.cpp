@@ -111,7 +111,8 @@ bool parseCommandLine(int argc, char** argv, ToolOptions& options, std::string& 
             options.rawFile = text;
         } else if (render && option == "--rate") {
             if (!value(text)) return false;
-            if (!host::parseInt(text, number) || number < host::kMinSampleRate || number > host::kMaxSampleRate)
+            if (!host::parseInt(text, number) || number < host::kMinSampleRate ||
+                number > host::kMaxSampleRate)
                 return bad(text);
             options.session.sampleRate = static_cast<std::uint32_t>(number);
         } else if (render && option == "--block") {

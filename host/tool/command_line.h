@@ -17,7 +17,7 @@ struct ToolOptions {
     bool hostLog = false;
 
     // info
-    std::vector<std::string> canDo;  // texts asked besides the standard ones
+    std::vector<std::string> canDo;           // texts asked besides the standard ones
     std::vector<std::pair<int, int>> sweeps;  // parameter, steps
     bool editorRect = false;
 

@@ -16,14 +16,21 @@ using host::quoteText;
 // Capabilities a host usually asks about, and the wrong-case spelling that
 // an exact comparison must refuse.
 constexpr const char* kStandardCanDo[] = {
-    "receiveVstEvents", "receiveVstMidiEvent", "receiveVstTimeInfo", "sendVstEvents", "sendVstMidiEvent",
-    "midiProgramNames", "offline", "bypass", "ReceiveVstEvents",
+    "receiveVstEvents",
+    "receiveVstMidiEvent",
+    "receiveVstTimeInfo",
+    "sendVstEvents",
+    "sendVstMidiEvent",
+    "midiProgramNames",
+    "offline",
+    "bypass",
+    "ReceiveVstEvents",
 };
 
 const char* categoryName(VstIntPtr category) {
-    static const char* const names[] = {"unknown",     "effect",     "synth",       "analysis",
-                                        "mastering",   "spacializer", "roomfx",     "surroundfx",
-                                        "restoration", "offlineprocess", "shell",   "generator"};
+    static const char* const names[] = {"unknown",     "effect",         "synth",  "analysis",
+                                        "mastering",   "spacializer",    "roomfx", "surroundfx",
+                                        "restoration", "offlineprocess", "shell",  "generator"};
     return category >= 0 && category < 12 ? names[category] : "?";
 }
 
@@ -32,10 +39,14 @@ std::string flagNames(VstInt32 flags) {
         VstInt32 bit;
         const char* name;
     } known[] = {
-        {effFlagsHasEditor, "editor"},         {effFlagsHasClip, "clip"},
-        {effFlagsHasVu, "vu"},                 {effFlagsCanMono, "mono"},
-        {effFlagsCanReplacing, "replacing"},   {effFlagsProgramChunks, "chunks"},
-        {effFlagsIsSynth, "synth"},            {effFlagsNoSoundInStop, "no-sound-in-stop"},
+        {effFlagsHasEditor, "editor"},
+        {effFlagsHasClip, "clip"},
+        {effFlagsHasVu, "vu"},
+        {effFlagsCanMono, "mono"},
+        {effFlagsCanReplacing, "replacing"},
+        {effFlagsProgramChunks, "chunks"},
+        {effFlagsIsSynth, "synth"},
+        {effFlagsNoSoundInStop, "no-sound-in-stop"},
         {effFlagsCanDoubleReplacing, "double-replacing"},
     };
     std::string names;
@@ -67,16 +78,18 @@ std::string pinFlagNames(VstInt32 flags) {
 // The four characters of an id, first in the most significant byte.
 std::string idText(VstInt32 id) {
     std::string text;
-    for (int shift = 24; shift >= 0; shift -= 8) text += static_cast<char>((static_cast<std::uint32_t>(id) >> shift) & 0xFF);
+    for (int shift = 24; shift >= 0; shift -= 8)
+        text += static_cast<char>((static_cast<std::uint32_t>(id) >> shift) & 0xFF);
     return quoteText(text);
 }
 
-void describePin(std::string& out, const char* kind, VstInt32 index, bool answered, const VstPinProperties& pin) {
+void describePin(std::string& out, const char* kind, VstInt32 index, bool answered,
+                 const VstPinProperties& pin) {
     out += std::string(kind) + " " + formatInt(index) + ": answer " + (answered ? "1" : "0");
     if (answered) {
         out += " label " + quoteText(pin.label) + " short-label " + quoteText(pin.shortLabel) + " flags " +
-               formatHex32(static_cast<std::uint32_t>(pin.flags)) + pinFlagNames(pin.flags) + " arrangement " +
-               formatInt(pin.arrangementType);
+               formatHex32(static_cast<std::uint32_t>(pin.flags)) + pinFlagNames(pin.flags) +
+               " arrangement " + formatInt(pin.arrangementType);
     }
     out += "\n";
 }
@@ -84,7 +97,9 @@ void describePin(std::string& out, const char* kind, VstInt32 index, bool answer
 std::string describe(host::PluginInstance& plugin, const ToolOptions& options) {
     AEffect* e = plugin.effect();
     std::string out;
-    auto line = [&out](const std::string& key, const std::string& value) { out += key + ": " + value + "\n"; };
+    auto line = [&out](const std::string& key, const std::string& value) {
+        out += key + ": " + value + "\n";
+    };
 
     line("name", quoteText(plugin.effectName()));
     line("vendor", quoteText(plugin.vendorString()));
@@ -123,10 +138,12 @@ std::string describe(host::PluginInstance& plugin, const ToolOptions& options) {
     if (options.editorRect) {
         // Only on request: some plug-ins build their window to answer this.
         ERect* rect = nullptr;
-        VstIntPtr answered = (e->flags & effFlagsHasEditor) ? plugin.dispatch(effEditGetRect, 0, 0, &rect) : 0;
+        VstIntPtr answered =
+            (e->flags & effFlagsHasEditor) ? plugin.dispatch(effEditGetRect, 0, 0, &rect) : 0;
         if (answered && rect != nullptr)
-            line("editor-rect", "top " + formatInt(rect->top) + " left " + formatInt(rect->left) + " bottom " +
-                                    formatInt(rect->bottom) + " right " + formatInt(rect->right));
+            line("editor-rect", "top " + formatInt(rect->top) + " left " + formatInt(rect->left) +
+                                    " bottom " + formatInt(rect->bottom) + " right " +
+                                    formatInt(rect->right));
         else
             line("editor-rect", "none");
     }
@@ -177,12 +194,13 @@ std::string describe(host::PluginInstance& plugin, const ToolOptions& options) {
 std::string describeHostLog(const host::HostContext& context) {
     std::string out;
     for (const host::HostCall& call : context.calls()) {
-        out += "host-call " + host::hostOpcodeName(call.opcode) + " index " + formatInt(call.index) + " value " +
-               formatInt(call.value) + " opt " + formatFloat(call.opt);
+        out += "host-call " + host::hostOpcodeName(call.opcode) + " index " + formatInt(call.index) +
+               " value " + formatInt(call.value) + " opt " + formatFloat(call.opt);
         if (call.opcode == audioMasterCanDo) out += " text " + quoteText(call.text);
         out += " answer " + formatInt(call.answer) + "\n";
     }
-    if (context.droppedCalls() > 0) out += "host-calls-not-logged: " + formatInt(context.droppedCalls()) + "\n";
+    if (context.droppedCalls() > 0)
+        out += "host-calls-not-logged: " + formatInt(context.droppedCalls()) + "\n";
     return out;
 }
 

@@ -2,7 +2,8 @@
 
 namespace tool {
 
-bool loadPlugin(const std::string& path, const std::string& configFile, LoadedPlugin& loaded, std::string& error) {
+bool loadPlugin(const std::string& path, const std::string& configFile, LoadedPlugin& loaded,
+                std::string& error) {
     std::string libraryPath = path;
     if (!configFile.empty()) {
         loaded.folder = std::make_unique<host::TempFolder>();

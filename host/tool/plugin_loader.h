@@ -20,6 +20,7 @@ struct LoadedPlugin {
     std::unique_ptr<host::PluginInstance> instance;
 };
 
-bool loadPlugin(const std::string& path, const std::string& configFile, LoadedPlugin& loaded, std::string& error);
+bool loadPlugin(const std::string& path, const std::string& configFile, LoadedPlugin& loaded,
+                std::string& error);
 
 }  // namespace tool

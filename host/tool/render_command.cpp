@@ -97,8 +97,10 @@ int runRender(const ToolOptions& options) {
         sequence = std::move(read.sequence);
     }
     host::ScheduleResult scheduled = host::scheduleMidi(sequence, options.session.sampleRate);
-    if (!scheduled.ok) return fail((options.demo ? std::string("demo") : options.midiFile) + ": " + scheduled.error);
-    const std::uint64_t frames = host::renderLength(scheduled.events, options.session.sampleRate, options.tailSeconds);
+    if (!scheduled.ok)
+        return fail((options.demo ? std::string("demo") : options.midiFile) + ": " + scheduled.error);
+    const std::uint64_t frames =
+        host::renderLength(scheduled.events, options.session.sampleRate, options.tailSeconds);
 
     LoadedPlugin loaded;
     if (!loadPlugin(options.plugin, options.configFile, loaded, error)) return fail(error);
@@ -118,8 +120,8 @@ int runRender(const ToolOptions& options) {
     } outputs;
     host::SampleFileWriter wav, raw;
     outputs.paths.push_back(options.outFile);
-    if (!wav.open(options.outFile, host::SampleFileWriter::Kind::kWav, channels, options.session.sampleRate, frames,
-                  error))
+    if (!wav.open(options.outFile, host::SampleFileWriter::Kind::kWav, channels, options.session.sampleRate,
+                  frames, error))
         return fail(error);
     if (!options.rawFile.empty()) outputs.paths.push_back(options.rawFile);
     if (!options.rawFile.empty() && !raw.open(options.rawFile, host::SampleFileWriter::Kind::kRaw, channels,
@@ -140,20 +142,23 @@ int runRender(const ToolOptions& options) {
     outputs.keep = true;
 
     const double rate = options.session.sampleRate;
-    std::string summary = "rendered " + options.outFile + ": " + host::formatFixed(frames / rate, 3) + " s (" +
-                          host::formatInt(static_cast<std::int64_t>(frames)) + " frames at " +
-                          host::formatInt(options.session.sampleRate) + " Hz, " + host::formatInt(channels) +
-                          " channels, " + host::formatInt(static_cast<std::int64_t>(scheduled.events.size())) +
-                          " events); peak";
+    std::string summary =
+        "rendered " + options.outFile + ": " + host::formatFixed(frames / rate, 3) + " s (" +
+        host::formatInt(static_cast<std::int64_t>(frames)) + " frames at " +
+        host::formatInt(options.session.sampleRate) + " Hz, " + host::formatInt(channels) + " channels, " +
+        host::formatInt(static_cast<std::int64_t>(scheduled.events.size())) + " events); peak";
     float overall = 0;
     for (std::size_t c = 0; c < outcome.peaks.size(); ++c) {
-        summary += (c == 0 ? " " : ", ") + std::string("ch") + host::formatInt(static_cast<std::int64_t>(c) + 1) +
-                   " " + host::formatFloat(outcome.peaks[c]) + " (" + host::formatDecibels(outcome.peaks[c]) + " dBFS)";
+        summary += (c == 0 ? " " : ", ") + std::string("ch") +
+                   host::formatInt(static_cast<std::int64_t>(c) + 1) + " " +
+                   host::formatFloat(outcome.peaks[c]) + " (" + host::formatDecibels(outcome.peaks[c]) +
+                   " dBFS)";
         if (outcome.peaks[c] > overall) overall = outcome.peaks[c];
     }
     summary += "; overall " + host::formatDecibels(overall) + " dBFS";
     if (outcome.nonFiniteSamples > 0)
-        summary += "; " + host::formatInt(static_cast<std::int64_t>(outcome.nonFiniteSamples)) + " samples not finite";
+        summary += "; " + host::formatInt(static_cast<std::int64_t>(outcome.nonFiniteSamples)) +
+                   " samples not finite";
     summary += "\n";
     if (options.hostLog) summary += describeHostLog(plugin.host());
     std::fwrite(summary.data(), 1, summary.size(), stdout);

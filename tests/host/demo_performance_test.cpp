@@ -1,12 +1,13 @@
 // The built-in demo is a playable performance: every note ends, nothing is
 // struck twice while it sounds, and it holds what the demo promises.
+#include "host/demo_performance.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
 #include <set>
 #include <utility>
 
-#include "host/demo_performance.h"
 #include "host/midi_schedule.h"
 
 namespace {
@@ -43,7 +44,8 @@ TEST(DemoPerformance, IsAWellFormedTwentySecondPerformance) {
             programChangeFrame = e.frame;
         }
     }
-    for (const auto& [note, held] : sounding) EXPECT_EQ(held, 0) << "key " << note.second << " never released";
+    for (const auto& [note, held] : sounding)
+        EXPECT_EQ(held, 0) << "key " << note.second << " never released";
     EXPECT_GE(notesPerChannel[1], 20);  // melody and chords
     EXPECT_GE(notesPerChannel[2], 20);  // accompaniment
     EXPECT_GE(notesPerChannel[3], 15);  // bass line

@@ -5,7 +5,9 @@
 #include "vst/aeffect.h"
 
 #if defined(FAKE_NULL_ENTRY)
-extern "C" __attribute__((visibility("default"))) AEffect* VSTPluginMain(audioMasterCallback) { return nullptr; }
+extern "C" __attribute__((visibility("default"))) AEffect* VSTPluginMain(audioMasterCallback) {
+    return nullptr;
+}
 #elif defined(FAKE_BAD_MAGIC)
 namespace {
 AEffect record;

@@ -70,7 +70,8 @@ TEST(PluginLoading, RecordsAutomationAndEditGesturesFromTheAudioPath) {
             EXPECT_EQ(call.index, 0);
             EXPECT_EQ(call.opt, 1.0f);
         }
-        if (call.opcode == audioMasterGetCurrentProcessLevel && call.answer == host::kProcessLevelOffline) return;
+        if (call.opcode == audioMasterGetCurrentProcessLevel && call.answer == host::kProcessLevelOffline)
+            return;
     }
     ADD_FAILURE() << "the probe never saw the offline process level while rendering";
 }

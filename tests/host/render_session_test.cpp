@@ -1,6 +1,8 @@
 // The render session drives a plug-in as a real host does: the call order,
 // the block each event lands in and its deltaFrames, the event records, and
 // clean output buffers for plug-ins that accumulate.
+#include "host/render_session.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,7 +14,6 @@
 #include "host/midi_file.h"
 #include "host/midi_schedule.h"
 #include "host/plugin_instance.h"
-#include "host/render_session.h"
 
 namespace {
 
@@ -34,25 +35,40 @@ struct Recorder {
 
 Recorder* recorder = nullptr;
 
-VstIntPtr VSTCALLBACK recordDispatch(AEffect*, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) {
+VstIntPtr VSTCALLBACK recordDispatch(AEffect*, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
+                                     float opt) {
     switch (opcode) {
-    case effOpen: recorder->calls.push_back("open"); break;
-    case effClose: recorder->calls.push_back("close"); break;
-    case effSetSampleRate: recorder->calls.push_back("sampleRate " + std::to_string(static_cast<int>(opt))); break;
-    case effSetBlockSize: recorder->calls.push_back("blockSize " + std::to_string(value)); break;
-    case effSetProgram: recorder->calls.push_back("program " + std::to_string(value)); break;
-    case effMainsChanged: recorder->calls.push_back(value ? "resume" : "suspend"); break;
-    case effProcessEvents: {
-        auto* list = static_cast<VstEvents*>(ptr);
-        recorder->calls.push_back("events " + std::to_string(list->numEvents));
-        for (VstInt32 i = 0; i < list->numEvents; ++i) {
-            VstMidiEvent m;
-            std::memcpy(&m, list->events[i], sizeof m);
-            recorder->events.push_back({recorder->blocks, m.deltaFrames, m});
+        case effOpen:
+            recorder->calls.push_back("open");
+            break;
+        case effClose:
+            recorder->calls.push_back("close");
+            break;
+        case effSetSampleRate:
+            recorder->calls.push_back("sampleRate " + std::to_string(static_cast<int>(opt)));
+            break;
+        case effSetBlockSize:
+            recorder->calls.push_back("blockSize " + std::to_string(value));
+            break;
+        case effSetProgram:
+            recorder->calls.push_back("program " + std::to_string(value));
+            break;
+        case effMainsChanged:
+            recorder->calls.push_back(value ? "resume" : "suspend");
+            break;
+        case effProcessEvents: {
+            auto* list = static_cast<VstEvents*>(ptr);
+            recorder->calls.push_back("events " + std::to_string(list->numEvents));
+            for (VstInt32 i = 0; i < list->numEvents; ++i) {
+                VstMidiEvent m;
+                std::memcpy(&m, list->events[i], sizeof m);
+                recorder->events.push_back({recorder->blocks, m.deltaFrames, m});
+            }
+            return 1;
         }
-        return 1;
-    }
-    default: recorder->calls.push_back("opcode " + std::to_string(opcode) + " " + std::to_string(index)); break;
+        default:
+            recorder->calls.push_back("opcode " + std::to_string(opcode) + " " + std::to_string(index));
+            break;
     }
     return 0;
 }
@@ -109,7 +125,8 @@ protected:
     Recorder rec;
 };
 
-std::vector<host::TimedMidiEvent> notesAtTicks(std::initializer_list<std::uint64_t> ticks, std::uint32_t rate) {
+std::vector<host::TimedMidiEvent> notesAtTicks(std::initializer_list<std::uint64_t> ticks,
+                                               std::uint32_t rate) {
     host::MidiSequence sequence;  // 96 ticks a quarter at 120 beats per minute
     std::uint8_t key = 60;
     for (std::uint64_t tick : ticks) sequence.messages.push_back({tick, 0, 0, 3, {0x90, key++, 100}});
@@ -129,9 +146,9 @@ TEST_F(RenderSessionTest, CallsThePlugInInARealHostsOrder) {
     ASSERT_TRUE(outcome.ok) << outcome.error;
     EXPECT_EQ(outcome.frames, 1000u);
     const std::vector<std::string> expected = {
-        "open",     "sampleRate 48000", "blockSize 512", "program 3",   "set 1 0.500000", "set 0 0.250000",
-        "resume",   "events 0",         "process 512",   "events 0",    "process 488",    "suspend",
-        "close",
+        "open",           "sampleRate 48000", "blockSize 512", "program 3",   "set 1 0.500000",
+        "set 0 0.250000", "resume",           "events 0",      "process 512", "events 0",
+        "process 488",    "suspend",          "close",
     };
     EXPECT_EQ(rec.calls, expected);
     EXPECT_TRUE(plugin->isClosed());
@@ -161,7 +178,8 @@ TEST_F(RenderSessionTest, HandsEachEventToItsBlockWithItsOffset) {
         ASSERT_EQ(rec.events.size(), 3u) << "block size " << c.blockSize;
         for (int i = 0; i < 3; ++i) {
             EXPECT_EQ(rec.events[i].block, c.block[i]) << "block size " << c.blockSize << ", note " << i;
-            EXPECT_EQ(rec.events[i].deltaFrames, c.delta[i]) << "block size " << c.blockSize << ", note " << i;
+            EXPECT_EQ(rec.events[i].deltaFrames, c.delta[i])
+                << "block size " << c.blockSize << ", note " << i;
             EXPECT_EQ(static_cast<unsigned char>(rec.events[i].event.midiData[1]), 60 + i);
         }
         // One event list before every block, empty ones included.
@@ -206,10 +224,11 @@ TEST_F(RenderSessionTest, ClearsOutputsForAnAccumulatingPlugIn) {
     host::SessionSettings settings;
     settings.blockSize = 100;
     std::vector<float> seen;
-    host::RenderOutcome outcome = host::renderSession(*plugin, settings, {}, 300, [&](const float* const* c, int n) {
-        seen.insert(seen.end(), c[0], c[0] + n);
-        return true;
-    });
+    host::RenderOutcome outcome =
+        host::renderSession(*plugin, settings, {}, 300, [&](const float* const* c, int n) {
+            seen.insert(seen.end(), c[0], c[0] + n);
+            return true;
+        });
     ASSERT_TRUE(outcome.ok);
     ASSERT_EQ(seen.size(), 300u);
     for (float x : seen) ASSERT_EQ(x, 1.0f);

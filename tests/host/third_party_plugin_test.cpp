@@ -45,8 +45,8 @@ TEST(ThirdPartyPlugin, PlaysTheDemoAudibly) {
     // Energy in each second, to see that the sound follows the notes.
     std::vector<double> energy(total / 44100 + 1, 0.0);
     std::uint64_t position = 0;
-    host::RenderOutcome outcome =
-        host::renderSession(*plugin, host::SessionSettings{}, demo.events, total, [&](const float* const* c, int n) {
+    host::RenderOutcome outcome = host::renderSession(
+        *plugin, host::SessionSettings{}, demo.events, total, [&](const float* const* c, int n) {
             for (int i = 0; i < n; ++i, ++position) energy[position / 44100] += double(c[0][i]) * c[0][i];
             return true;
         });

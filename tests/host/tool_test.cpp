@@ -110,7 +110,8 @@ TEST_F(ToolTest, InfoSweepsAParameterAndPrintsTheHostLog) {
               std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find("sweep 1 4/4: value 1 display \"1000\" get 1\n"), std::string::npos);
-    EXPECT_NE(r.out.find("host-call audioMasterVersion index 0 value 0 opt 0 answer 2400\n"), std::string::npos);
+    EXPECT_NE(r.out.find("host-call audioMasterVersion index 0 value 0 opt 0 answer 2400\n"),
+              std::string::npos);
     EXPECT_NE(r.out.find("host-call audioMasterCanDo index 0 value 0 opt 0 text \"sizeWindow\" answer -1\n"),
               std::string::npos);
 }
@@ -130,8 +131,12 @@ TEST_F(ToolTest, FailsWithAMessageAndAStatus) {
         {{"info", HOST_PROBE_PATH, "--out", "x.wav"}, 2, "unknown option --out for info"},
         {{"render", HOST_PROBE_PATH, "--demo"}, 2, "render needs --out FILE.wav"},
         {{"render", HOST_PROBE_PATH, "--demo", "--midi", "a.mid", "--out", "a.wav"}, 2, "exactly one of"},
-        {{"render", HOST_PROBE_PATH, "--demo", "--out", "a.wav", "--block", "0"}, 2, "bad value \"0\" for --block"},
-        {{"render", HOST_PROBE_PATH, "--midi", "/nonexistent.mid", "--out", "a.wav"}, 1, "cannot open /nonexistent.mid"},
+        {{"render", HOST_PROBE_PATH, "--demo", "--out", "a.wav", "--block", "0"},
+         2,
+         "bad value \"0\" for --block"},
+        {{"render", HOST_PROBE_PATH, "--midi", "/nonexistent.mid", "--out", "a.wav"},
+         1,
+         "cannot open /nonexistent.mid"},
         {{"play"}, 2, "unknown command \"play\""},
     };
     for (const auto& c : cases) {
@@ -144,7 +149,8 @@ TEST_F(ToolTest, FailsWithAMessageAndAStatus) {
 
 TEST_F(ToolTest, RejectsAMalformedMidiFileNamingTheOffset) {
     testing_smf::Bytes bytes = testing_smf::file(0, 96, {{0x00, 0x90, 0x3C, 0x64, 0x00, 0x3E}});
-    std::ofstream(path("bad.mid"), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    std::ofstream(path("bad.mid"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     Result r = run({"render", HOST_PROBE_PATH, "--midi", path("bad.mid"), "--out", path("bad.wav")});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "varnoxel-host: " + path("bad.mid") +
@@ -153,8 +159,8 @@ TEST_F(ToolTest, RejectsAMalformedMidiFileNamingTheOffset) {
 }
 
 TEST_F(ToolTest, LeavesNoOutputFilesWhenTheRenderFails) {
-    Result r = run({"render", HOST_PROBE_PATH, "--demo", "--out", path("a.wav"), "--raw", path("a.raw"), "--program",
-                    "7"});
+    Result r = run({"render", HOST_PROBE_PATH, "--demo", "--out", path("a.wav"), "--raw", path("a.raw"),
+                    "--program", "7"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("program 7 does not exist"), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(path("a.wav")));
@@ -163,12 +169,13 @@ TEST_F(ToolTest, LeavesNoOutputFilesWhenTheRenderFails) {
 
 std::uint32_t le32(const std::string& s, std::size_t at) {
     return static_cast<std::uint8_t>(s[at]) | static_cast<std::uint8_t>(s[at + 1]) << 8 |
-           static_cast<std::uint8_t>(s[at + 2]) << 16 | static_cast<std::uint32_t>(static_cast<std::uint8_t>(s[at + 3])) << 24;
+           static_cast<std::uint8_t>(s[at + 2]) << 16 |
+           static_cast<std::uint32_t>(static_cast<std::uint8_t>(s[at + 3])) << 24;
 }
 
 TEST_F(ToolTest, RendersTheDemoToWavAndRawWithTheEventsOnTheirFrames) {
-    Result r = run({"render", HOST_PROBE_PATH, "--demo", "--out", path("demo.wav"), "--raw", path("demo.raw"), "--block",
-                    "333", "--rate", "48000", "--tail", "0.5"});
+    Result r = run({"render", HOST_PROBE_PATH, "--demo", "--out", path("demo.wav"), "--raw", path("demo.raw"),
+                    "--block", "333", "--rate", "48000", "--tail", "0.5"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");  // no progress bar without a terminal
 
@@ -215,8 +222,9 @@ TEST_F(ToolTest, ConfigPutsTheFileBesideACopyAndCleansUp) {
     fs::create_directory(dir / "tmp");
     const std::string environment =
         "TMPDIR='" + path("tmp") + "' VARNOXEL_PROBE_LOG='" + path("probe.log") + "' ";
-    Result r = run({"render", HOST_PROBE_PATH, "--demo", "--out", path("a.wav"), "--config", path("settings.tcv")},
-                   environment);
+    Result r =
+        run({"render", HOST_PROBE_PATH, "--demo", "--out", path("a.wav"), "--config", path("settings.tcv")},
+            environment);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(readAll(path("probe.log")).find("config-file present=1 size=10\n"), std::string::npos);
     EXPECT_TRUE(fs::is_empty(dir / "tmp"));
@@ -238,7 +246,8 @@ TEST_F(ToolTest, RenderHostLogShowsTheAutomationOfEveryController) {
     std::size_t controllers = 0;
     for (const auto& e : demo.events) controllers += (e.data[0] & 0xF0) == 0xB0;
     std::size_t automations = 0;
-    for (std::size_t at = 0; (at = r.out.find("host-call audioMasterAutomate index 0", at)) != std::string::npos; ++at)
+    for (std::size_t at = 0;
+         (at = r.out.find("host-call audioMasterAutomate index 0", at)) != std::string::npos; ++at)
         ++automations;
     EXPECT_GT(controllers, 0u);
     EXPECT_EQ(automations, controllers);

@@ -1,4 +1,6 @@
 // WAV headers for every channel count the tool writes.
+#include "host/wav_writer.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -6,8 +8,6 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-
-#include "host/wav_writer.h"
 
 namespace {
 
@@ -38,7 +38,8 @@ TEST(WavWriter, WritesPlainOrExtensibleFloatHeaders) {
         }
         host::SampleFileWriter writer;
         std::string error;
-        ASSERT_TRUE(writer.open(name, host::SampleFileWriter::Kind::kWav, c.channels, 44100, frames, error)) << error;
+        ASSERT_TRUE(writer.open(name, host::SampleFileWriter::Kind::kWav, c.channels, 44100, frames, error))
+            << error;
         ASSERT_TRUE(writer.write(pointers.data(), frames));
         ASSERT_TRUE(writer.finish(error)) << error;
 
@@ -77,7 +78,8 @@ TEST(WavWriter, ReportsAShortRenderAndATooLongOne) {
     close(fd);
     std::string error;
     host::SampleFileWriter tooLong;
-    EXPECT_FALSE(tooLong.open(name, host::SampleFileWriter::Kind::kWav, 4, 48000, host::maxWavFrames(4) + 1, error));
+    EXPECT_FALSE(
+        tooLong.open(name, host::SampleFileWriter::Kind::kWav, 4, 48000, host::maxWavFrames(4) + 1, error));
     EXPECT_EQ(error, "the render is too long for a WAV file");
 
     host::SampleFileWriter shortWriter;

@@ -73,12 +73,10 @@ TEST_F(ShownFrame, SwitchesAndButtonsAreOpaqueKnobsLeaveOutTheKey) {
     CBitmap* knobBitmap = keyedKnob.bitmap();
     knobBitmap->setTransparentColor({0, 255, 0});
     auto* k = add(new CAnimKnob({10, 10, 43, 43}, &listener, 1, 63, 33, knobBitmap, {10, 10}));
-    knobBitmap->forget();
     k->setTransparency(true);
     CBitmap* switchBitmap = keyedSwitch.bitmap();
     switchBitmap->setTransparentColor({0, 255, 0});
     auto* s = add(new CVerticalSwitch({100, 10, 128, 194}, &listener, 2, 25, 184, 25, switchBitmap, {100, 10}));
-    switchBitmap->forget();
     k->setValue(0.0f);  // frame 0: opaque everywhere
     editor->idle();
     EXPECT_EQ(host.pixel(10, 20) & 0xff, 0u);

@@ -44,7 +44,6 @@ TEST_F(Drawing, IdleShowsOnlyTheViewsThatChanged) {
 TEST_F(Drawing, ContainersPlaceTheirChildrenInTheirOwnCoordinates) {
     CBitmap* back = panel.bitmap();
     auto* box = add(new CViewContainer({50, 60, 250, 160}, frame(), back));
-    back->forget();
     auto* s = new CVerticalSwitch({10, 0, 38, 184}, &listener, 3, 25, 184, 25, bar.bitmap(), {10, 0});
     box->addView(s);
     s->setValue(2.0f / 24);
@@ -114,9 +113,8 @@ TEST_F(Ownership, BitmapsLiveWhileAViewDrawsThem) {
     CBitmap* b = s.bitmap();
     auto* button = add(new COnOffButton({0, 0, 14, 50}, &listener, 1, b));
     EXPECT_EQ(b->getNbReference(), 2);
-    b->forget();
-    EXPECT_EQ(b->getNbReference(), 1);
-    frame()->removeView(button, true);  // and with it the last reference
+    frame()->removeView(button, true);
+    EXPECT_EQ(b->getNbReference(), 1);  // the strip's own
 }
 
 class Drag : public ToolkitTest {

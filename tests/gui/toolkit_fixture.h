@@ -30,10 +30,17 @@ public:
             }
         pixels = {width, frameHeight * frames, bytes.data(), stride};
     }
-    // A new bitmap over the strip, holding one reference.
-    CBitmap* bitmap() const { return new CBitmap(pixels); }
+    ~Strip() {
+        for (CBitmap* b : made) b->forget();
+    }
+    // A new bitmap over the strip; the strip keeps the creator's reference.
+    CBitmap* bitmap() {
+        made.push_back(new CBitmap(pixels));
+        return made.back();
+    }
 
 private:
+    std::vector<CBitmap*> made;
     int stride;
     std::vector<std::uint8_t> bytes;
     gui::BitmapPixels pixels;
@@ -49,9 +56,14 @@ public:
                 for (int c = 0; c < 3; ++c) bytes[y * stride + x * 3 + c] = static_cast<std::uint8_t>(bgr >> (8 * c));
         pixels = {width, height, bytes.data(), stride};
     }
-    CBitmap* bitmap() const { return new CBitmap(pixels); }
+    ~Solid() {
+        if (made) made->forget();
+    }
+    // The bitmap over it; the solid keeps the creator's reference.
+    CBitmap* bitmap() { return made = new CBitmap(pixels); }
 
 private:
+    CBitmap* made = nullptr;
     int stride;
     std::vector<std::uint8_t> bytes;
     gui::BitmapPixels pixels;
@@ -86,7 +98,6 @@ protected:
         editor = new TestEditor(&effect);  // the effect owns it
         editor->makeFrame(kWindow);
         frame()->setBackground(backgroundStrip.bitmap());
-        frame()->getBackground()->forget();  // the frame holds the only reference
         editor->setKnobMode(kLinearMode);
     }
     ~ToolkitTest() override { editor->dropFrame(); }

@@ -38,7 +38,8 @@ EntryProc loadEntry(const char* path) {
 #ifdef _WIN32
     HMODULE module = LoadLibraryA(path);
     if (!module) return nullptr;
-    auto entry = reinterpret_cast<EntryProc>(reinterpret_cast<void*>(GetProcAddress(module, "VSTPluginMain")));
+    auto entry =
+        reinterpret_cast<EntryProc>(reinterpret_cast<void*>(GetProcAddress(module, "VSTPluginMain")));
     if (!entry) entry = reinterpret_cast<EntryProc>(reinterpret_cast<void*>(GetProcAddress(module, "main")));
 #else
     void* module = dlopen(path, RTLD_NOW | RTLD_LOCAL);
@@ -132,13 +133,17 @@ int fail(const char* what) {
 
 int main(int argc, char** argv) {
     if (argc < 3)
-        return fail("usage: varnoxel-frame-dump PLUGIN OUT.ppm|OUT.png [--panel manual|global] "
-                    "[--page upper|lower|pedal]");
+        return fail(
+            "usage: varnoxel-frame-dump PLUGIN OUT.ppm|OUT.png [--panel manual|global] "
+            "[--page upper|lower|pedal]");
     std::string out = argv[2], panel = "manual", page = "upper";
     for (int i = 3; i + 1 < argc; i += 2) {
-        if (std::strcmp(argv[i], "--panel") == 0) panel = argv[i + 1];
-        else if (std::strcmp(argv[i], "--page") == 0) page = argv[i + 1];
-        else return fail("unknown option");
+        if (std::strcmp(argv[i], "--panel") == 0)
+            panel = argv[i + 1];
+        else if (std::strcmp(argv[i], "--page") == 0)
+            page = argv[i + 1];
+        else
+            return fail("unknown option");
     }
     EntryProc entry = loadEntry(argv[1]);
     if (!entry) return fail("cannot load the plug-in or find its entry");
@@ -156,11 +161,16 @@ int main(int argc, char** argv) {
         surface->mouse(surface, kHeadlessMouseDown, x, y, 1);
         surface->mouse(surface, kHeadlessMouseUp, x, y, 1);
     };
-    if (panel == "global") click(580, 167);
-    else if (panel != "manual") return fail("--panel is manual or global");
-    if (page == "lower") click(96, 182);
-    else if (page == "pedal") click(152, 182);
-    else if (page != "upper") return fail("--page is upper, lower or pedal");
+    if (panel == "global")
+        click(580, 167);
+    else if (panel != "manual")
+        return fail("--panel is manual or global");
+    if (page == "lower")
+        click(96, 182);
+    else if (page == "pedal")
+        click(152, 182);
+    else if (page != "upper")
+        return fail("--page is upper, lower or pedal");
     effect->dispatcher(effect, effEditIdle, 0, 0, nullptr, 0.0f);
 
     if (!rect || surface->width != rect->right - rect->left || surface->height != rect->bottom - rect->top)
@@ -172,7 +182,8 @@ int main(int argc, char** argv) {
 
     bool drawn = false;
     for (std::size_t i = 0; i < rgb.size(); i += 3) {
-        if (rgb[i] == 0 && rgb[i + 1] == 255 && rgb[i + 2] == 0) return fail("the knob's key colour was drawn");
+        if (rgb[i] == 0 && rgb[i + 1] == 255 && rgb[i + 2] == 0)
+            return fail("the knob's key colour was drawn");
         drawn = drawn || rgb[i] || rgb[i + 1] || rgb[i + 2];
     }
     if (!drawn) return fail("nothing was drawn");

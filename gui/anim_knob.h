@@ -6,9 +6,9 @@
 
 // How a knob follows the mouse; one mode for every knob of the process.
 enum KnobMode : int {
-    kCircularMode = 0,          // the value follows the mouse's angle around the knob
-    kRelativCircularMode = 1,   // the value moves by the change of that angle
-    kLinearMode = 2,            // the value moves with right and upward mouse movement
+    kCircularMode = 0,         // the value follows the mouse's angle around the knob
+    kRelativCircularMode = 1,  // the value moves by the change of that angle
+    kLinearMode = 2,           // the value moves with right and upward mouse movement
 };
 
 class CAnimKnob : public CControl {

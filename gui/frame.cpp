@@ -6,7 +6,8 @@ CFrame::CFrame(const CRect& size, void* parent, AEffGUIEditor* editor)
     : CViewContainer(size, this, nullptr), editor(editor), buffer(size.width(), size.height()) {
     backend = gui::createWindowBackend(parent, buffer, *this);
     if (editor)
-        if (VarnoxelHeadlessSurface* surface = backend->headlessSurface()) editor->announceHeadlessSurface(surface);
+        if (VarnoxelHeadlessSurface* surface = backend->headlessSurface())
+            editor->announceHeadlessSurface(surface);
 }
 
 CFrame::~CFrame() {

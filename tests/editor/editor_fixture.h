@@ -38,7 +38,8 @@ inline Placed placeOf(int index) {
     if (find(editor::kManualPanelRows, std::size(editor::kManualPanelRows), 0, {0, 0}, 0, p) ||
         find(editor::kGlobalPanelRows, std::size(editor::kGlobalPanelRows), 0, {0, 0}, 1, p) ||
         find(editor::kManualPageRows, std::size(editor::kManualPageRows), 0, page, 2, p) ||
-        find(editor::kManualPageRows, std::size(editor::kManualPageRows), editor::kLowerIndexOffset, page, 3, p) ||
+        find(editor::kManualPageRows, std::size(editor::kManualPageRows), editor::kLowerIndexOffset, page, 3,
+             p) ||
         find(editor::kPedalPageRows, std::size(editor::kPedalPageRows), 0, page, 4, p))
         return p;
     ADD_FAILURE() << "no control for index " << index;
@@ -59,7 +60,9 @@ protected:
         ASSERT_NE(host.surface, nullptr);
         ed()->idle();
     }
-    gui::HeadlessBackend& backend() { return static_cast<gui::HeadlessBackend&>(ed()->getFrame()->getBackend()); }
+    gui::HeadlessBackend& backend() {
+        return static_cast<gui::HeadlessBackend&>(ed()->getFrame()->getBackend());
+    }
     // The frame a strip's control shows, judged from the window's pixels;
     // -1 when they match no frame of its strip.
     int shownFrame(int index) {

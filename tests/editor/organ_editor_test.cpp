@@ -14,15 +14,24 @@ void storeProgram(AudioEffect& effect, int seed) {
     }
 }
 
-
 // Shows the container that holds parameter index.
 void showContainerOf(testhost::Recorder& host, int index) {
     switch (placeOf(index).container) {
-    case 0: host.click(kManualTab); break;
-    case 1: host.click(kGlobalTab); break;
-    case 2: host.click(kUpperTab); break;
-    case 3: host.click(kLowerTab); break;
-    default: host.click(kPedalTab); break;
+        case 0:
+            host.click(kManualTab);
+            break;
+        case 1:
+            host.click(kGlobalTab);
+            break;
+        case 2:
+            host.click(kUpperTab);
+            break;
+        case 3:
+            host.click(kLowerTab);
+            break;
+        default:
+            host.click(kPedalTab);
+            break;
     }
 }
 
@@ -38,7 +47,7 @@ TEST_F(EditorTest, TheWindowIs620By440BeforeTheFirstOpen) {
 
 TEST_F(EditorTest, OpenShowsEveryControlAtItsStoredValue) {
     storeProgram(*effect, 3);
-    effect->setParameter(2, 1.0f);         // Upper H1 fully out
+    effect->setParameter(2, 1.0f);          // Upper H1 fully out
     effect->setParameter(12, 2.0f / 8.0f);  // voice 1 at H1
     open();
     EXPECT_EQ(shownFrame(2), 24);
@@ -56,9 +65,11 @@ TEST_F(EditorTest, TheBackgroundStripIsAlwaysVisible) {
     auto stripShown = [&] {
         for (int y = 145; y < 196; ++y)
             for (int x = 0; x < 620; ++x) {
-                if (editor::kPageTabsRect.contains({x, y}) || editor::kPanelTabsRect.contains({x, y})) continue;
+                if (editor::kPageTabsRect.contains({x, y}) || editor::kPanelTabsRect.contains({x, y}))
+                    continue;
                 const std::uint8_t* p = background.row(y) + 3 * x;
-                if (host.pixel(x, y) != static_cast<std::uint32_t>(p[0] | p[1] << 8 | p[2] << 16)) return false;
+                if (host.pixel(x, y) != static_cast<std::uint32_t>(p[0] | p[1] << 8 | p[2] << 16))
+                    return false;
             }
         return true;
     };
@@ -82,7 +93,8 @@ TEST_F(EditorTest, PullingUpperH1ToTheBottomStoresOneAndTheHostRecordsOne) {
     EXPECT_EQ(automated.back(), (testhost::Call{audioMasterAutomate, 2, 1.0f}));
     EXPECT_EQ(shownFrame(2), 24);
     auto edits = host.only({audioMasterBeginEdit, audioMasterEndEdit});
-    EXPECT_EQ(edits, (std::vector<testhost::Call>{{audioMasterBeginEdit, 2, 0.0f}, {audioMasterEndEdit, 2, 0.0f}}));
+    EXPECT_EQ(edits,
+              (std::vector<testhost::Call>{{audioMasterBeginEdit, 2, 0.0f}, {audioMasterEndEdit, 2, 0.0f}}));
 }
 
 TEST_F(EditorTest, AKnobBetweenStepsStoresTheLowerStepAndTheHostTheValueSent) {
@@ -112,8 +124,8 @@ TEST_F(EditorTest, EveryControlKindChangesItsParameter) {
     const Case cases[] = {
         {11, {10, 26 * 2 + 5}, 2.0f / 3},  // percussion mode: HIGH NOTE
         {12, {10, 22 * 4 + 5}, 4.0f / 8},  // voice 1 at H3 (197 / 9 = 21.9 a mark)
-        {10, {7, 25}, 1.0f},              // percussion on
-        {19, {16, 16}, 0.5f},             // a click on a knob without moving keeps its value
+        {10, {7, 25}, 1.0f},               // percussion on
+        {19, {16, 16}, 0.5f},              // a click on a knob without moving keeps its value
     };
     for (const Case& c : cases) {
         effect->setParameter(c.index, 0.0f);
@@ -194,7 +206,8 @@ TEST_F(EditorTest, TabsSwitchPanelsAndPagesAndKeepTheHiddenOnesControls) {
     // The tabs are no parameters: the host hears only the edit notifications.
     EXPECT_EQ(host.count(audioMasterAutomate), 0);
     EXPECT_EQ(host.only({audioMasterBeginEdit}),
-              (std::vector<testhost::Call>{{audioMasterBeginEdit, 4097, 0.0f}, {audioMasterBeginEdit, 4096, 0.0f}}));
+              (std::vector<testhost::Call>{{audioMasterBeginEdit, 4097, 0.0f},
+                                           {audioMasterBeginEdit, 4096, 0.0f}}));
 }
 
 TEST_F(EditorTest, ControlClickOnThePageTabsSelectsUpper) {

@@ -18,14 +18,14 @@ struct Expected {
 
 // Sizes and frame counts the layout is drawn for.
 const Expected kBitmaps[] = {
-    {101, 620, 440, 1}, {102, 108, 40, 2},  {103, 166, 60, 3},  {104, 620, 145, 1}, {105, 620, 145, 1},
-    {106, 40, 520, 5},  {107, 14, 100, 2},  {108, 14, 100, 2},  {109, 620, 244, 1}, {110, 620, 244, 1},
+    {101, 620, 440, 1},  {102, 108, 40, 2},   {103, 166, 60, 3},   {104, 620, 145, 1},  {105, 620, 145, 1},
+    {106, 40, 520, 5},   {107, 14, 100, 2},   {108, 14, 100, 2},   {109, 620, 244, 1},  {110, 620, 244, 1},
     {111, 28, 4600, 25}, {112, 28, 4600, 25}, {113, 28, 4600, 25}, {114, 28, 4600, 25}, {115, 29, 1773, 9},
-    {116, 29, 1773, 9}, {117, 36, 416, 4},  {118, 29, 714, 6},  {119, 29, 714, 6},  {120, 33, 2079, 63},
+    {116, 29, 1773, 9},  {117, 36, 416, 4},   {118, 29, 714, 6},   {119, 29, 714, 6},   {120, 33, 2079, 63},
     {121, 33, 416, 4},
 };
-const int kFrameHeights[] = {440, 20, 20, 145, 145, 104, 50, 50, 244, 244, 184,
-                             184, 184, 184, 197, 197, 104, 119, 119, 33, 104};
+const int kFrameHeights[] = {440, 20,  20,  145, 145, 104, 50,  50,  244, 244, 184,
+                             184, 184, 184, 197, 197, 104, 119, 119, 33,  104};
 
 bool isKey(const std::uint8_t* p) { return p[0] == 0 && p[1] == 255 && p[2] == 0; }
 
@@ -132,10 +132,8 @@ TEST(DibDecoder, RefusesWhatItCannotShow) {
     };
     auto good = makeDib(4, 4, false);
     std::vector<Case> cases = {
-        {"pixels cut short", good, good.size() - 1},
-        {"header cut short", good, 39},
-        {"8 bits a pixel", makeDib(4, 4, false, 8), 0},
-        {"compressed", makeDib(4, 4, false, 24, 1), 0},
+        {"pixels cut short", good, good.size() - 1},    {"header cut short", good, 39},
+        {"8 bits a pixel", makeDib(4, 4, false, 8), 0}, {"compressed", makeDib(4, 4, false, 24, 1), 0},
         {"no width", makeDib(0, 4, false), 0},
     };
     for (Case& c : cases) {

@@ -17,9 +17,11 @@ protected:
     // A control of the named kind at (40, 30), drawn from a synthetic strip.
     CControl* make(const char* kind) {
         if (std::string(kind) == "vertical 25")
-            return add(new CVerticalSwitch({40, 30, 68, 214}, &listener, 1, 25, 184, 25, bar.bitmap(), {40, 30}));
+            return add(
+                new CVerticalSwitch({40, 30, 68, 214}, &listener, 1, 25, 184, 25, bar.bitmap(), {40, 30}));
         if (std::string(kind) == "horizontal 3")
-            return add(new CHorizontalSwitch({40, 30, 206, 50}, &listener, 2, 3, 20, 3, tabs.bitmap(), {40, 30}));
+            return add(
+                new CHorizontalSwitch({40, 30, 206, 50}, &listener, 2, 3, 20, 3, tabs.bitmap(), {40, 30}));
         if (std::string(kind) == "knob 63")
             return add(new CAnimKnob({40, 30, 73, 63}, &listener, 3, 63, 33, knob.bitmap(), {40, 30}));
         return add(new COnOffButton({40, 30, 54, 80}, &listener, 4, onOff.bitmap()));
@@ -32,13 +34,27 @@ protected:
 
 TEST_F(ShownFrame, EachKindShowsTheFrameOfItsRule) {
     const ShownCase cases[] = {
-        {"vertical 25", 0.0f, 0},          {"vertical 25", 1.0f / 24, 1},    {"vertical 25", 0.5f, 12},
-        {"vertical 25", 12.49f / 24, 12},  {"vertical 25", 12.5f / 24, 13},  {"vertical 25", 1.0f, 24},
-        {"vertical 25", 1.7f, 24},         {"vertical 25", -0.3f, 0},        {"horizontal 3", 0.0f, 0},
-        {"horizontal 3", 0.24f, 0},        {"horizontal 3", 0.25f, 1},       {"horizontal 3", 0.5f, 1},
-        {"horizontal 3", 1.0f, 2},         {"knob 63", 0.0f, 0},             {"knob 63", 0.5f, 31},
-        {"knob 63", 0.999f, 61},           {"knob 63", 1.0f, 62},            {"knob 63", 2.0f, 62},
-        {"on/off", 0.0f, 0},               {"on/off", 0.001f, 1},            {"on/off", 1.0f, 1},
+        {"vertical 25", 0.0f, 0},
+        {"vertical 25", 1.0f / 24, 1},
+        {"vertical 25", 0.5f, 12},
+        {"vertical 25", 12.49f / 24, 12},
+        {"vertical 25", 12.5f / 24, 13},
+        {"vertical 25", 1.0f, 24},
+        {"vertical 25", 1.7f, 24},
+        {"vertical 25", -0.3f, 0},
+        {"horizontal 3", 0.0f, 0},
+        {"horizontal 3", 0.24f, 0},
+        {"horizontal 3", 0.25f, 1},
+        {"horizontal 3", 0.5f, 1},
+        {"horizontal 3", 1.0f, 2},
+        {"knob 63", 0.0f, 0},
+        {"knob 63", 0.5f, 31},
+        {"knob 63", 0.999f, 61},
+        {"knob 63", 1.0f, 62},
+        {"knob 63", 2.0f, 62},
+        {"on/off", 0.0f, 0},
+        {"on/off", 0.001f, 1},
+        {"on/off", 1.0f, 1},
     };
     for (const ShownCase& c : cases) {
         CControl* control = make(c.kind);
@@ -76,7 +92,8 @@ TEST_F(ShownFrame, SwitchesAndButtonsAreOpaqueKnobsLeaveOutTheKey) {
     k->setTransparency(true);
     CBitmap* switchBitmap = keyedSwitch.bitmap();
     switchBitmap->setTransparentColor({0, 255, 0});
-    auto* s = add(new CVerticalSwitch({100, 10, 128, 194}, &listener, 2, 25, 184, 25, switchBitmap, {100, 10}));
+    auto* s =
+        add(new CVerticalSwitch({100, 10, 128, 194}, &listener, 2, 25, 184, 25, switchBitmap, {100, 10}));
     k->setValue(0.0f);  // frame 0: opaque everywhere
     editor->idle();
     EXPECT_EQ(host.pixel(10, 20) & 0xff, 0u);
@@ -94,7 +111,9 @@ TEST_F(ShownFrame, SwitchesAndButtonsAreOpaqueKnobsLeaveOutTheKey) {
 
 class Mouse : public ToolkitTest {
 protected:
-    std::vector<testhost::Call> edits() const { return host.only({audioMasterBeginEdit, audioMasterEndEdit}); }
+    std::vector<testhost::Call> edits() const {
+        return host.only({audioMasterBeginEdit, audioMasterEndEdit});
+    }
     static testhost::Call begin(long tag) { return {audioMasterBeginEdit, static_cast<VstInt32>(tag), 0.0f}; }
     static testhost::Call end(long tag) { return {audioMasterEndEdit, static_cast<VstInt32>(tag), 0.0f}; }
     Strip modes{36, 104, 4};
@@ -119,8 +138,10 @@ TEST_F(Mouse, VerticalSwitchFollowsTheMouseInsideAnEditNotification) {
 
 TEST_F(Mouse, HorizontalSwitchSplitsTheBitmapWidthIntoPositions) {
     // 166 / 3 = 55.33 pixels a position.
-    const std::pair<int, float> cases[] = {{0, 0.0f}, {55, 0.0f}, {56, 0.5f}, {110, 0.5f}, {111, 1.0f}, {165, 1.0f}};
-    auto* s = add(new CHorizontalSwitch({13, 172, 179, 192}, &listener, 4097, 3, 20, 3, tabs.bitmap(), {13, 172}));
+    const std::pair<int, float> cases[] = {{0, 0.0f},   {55, 0.0f},  {56, 0.5f},
+                                           {110, 0.5f}, {111, 1.0f}, {165, 1.0f}};
+    auto* s =
+        add(new CHorizontalSwitch({13, 172, 179, 192}, &listener, 4097, 3, 20, 3, tabs.bitmap(), {13, 172}));
     for (auto [dx, expected] : cases) {
         s->setValue(expected == 0.0f ? 1.0f : 0.0f);
         editor->idle();  // drawn, so that the press differs from what is drawn
@@ -151,7 +172,9 @@ TEST_F(Mouse, KnobMovesTwoHundredPixelsForTheRangeAndThreeHundredWithShift) {
         {"shift", {{{160, 116}, kLButton | kShift, 0.7f}}},
         // Pressing Shift starts the new range where the mouse is.
         {"shift from the middle of a drag",
-         {{{120, 116}, kLButton, 0.6f}, {{120, 116}, kLButton | kShift, 0.6f}, {{150, 116}, kLButton | kShift, 0.7f}}},
+         {{{120, 116}, kLButton, 0.6f},
+          {{120, 116}, kLButton | kShift, 0.6f},
+          {{150, 116}, kLButton | kShift, 0.7f}}},
         {"past the end", {{{700, 116}, kLButton, 1.0f}}},
     };
     for (const Case& c : cases) {
@@ -176,8 +199,10 @@ TEST_F(Mouse, KnobTracksCircularlyWithAltOrInCircularMode) {
         float value;
     };
     // Clockwise from seven o'clock (0) over twelve (0.5) to five (1).
-    const Case around[] = {{{centre.x - 40, centre.y}, 0.2f}, {{centre.x, centre.y - 40}, 0.5f},
-                           {{centre.x + 40, centre.y}, 0.8f}, {{centre.x - 5, centre.y + 40}, 0.0f},
+    const Case around[] = {{{centre.x - 40, centre.y}, 0.2f},
+                           {{centre.x, centre.y - 40}, 0.5f},
+                           {{centre.x + 40, centre.y}, 0.8f},
+                           {{centre.x - 5, centre.y + 40}, 0.0f},
                            {{centre.x + 6, centre.y + 40}, 1.0f}};
     for (VstInt32 mode : {kLinearMode, kCircularMode}) {
         editor->setKnobMode(mode);
@@ -199,7 +224,8 @@ TEST_F(Mouse, KnobTracksCircularlyWithAltOrInCircularMode) {
 }
 
 TEST_F(Mouse, ControlClickSetsTheDefaultWithoutAnEdit) {
-    auto* knobControl = add(new CAnimKnob({100, 100, 133, 133}, &listener, 41, 63, 33, knob.bitmap(), {100, 100}));
+    auto* knobControl =
+        add(new CAnimKnob({100, 100, 133, 133}, &listener, 41, 63, 33, knob.bitmap(), {100, 100}));
     auto* switchControl =
         add(new CVerticalSwitch({10, 20, 46, 124}, &listener, 11, 4, 104, 4, modes.bitmap(), {10, 20}));
     knobControl->setValue(0.2f);

@@ -53,7 +53,8 @@ public:
         : stride((width * 3 + 3) & ~3), bytes(static_cast<std::size_t>(stride) * height) {
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x)
-                for (int c = 0; c < 3; ++c) bytes[y * stride + x * 3 + c] = static_cast<std::uint8_t>(bgr >> (8 * c));
+                for (int c = 0; c < 3; ++c)
+                    bytes[y * stride + x * 3 + c] = static_cast<std::uint8_t>(bgr >> (8 * c));
         pixels = {width, height, bytes.data(), stride};
     }
     ~Solid() {
@@ -71,7 +72,9 @@ private:
 
 struct ListenerLog : CControlListener {
     std::vector<std::pair<long, float>> changes;
-    void valueChanged(CControl* control) override { changes.emplace_back(control->getTag(), control->getValue()); }
+    void valueChanged(CControl* control) override {
+        changes.emplace_back(control->getTag(), control->getValue());
+    }
     std::vector<float> values() const {
         std::vector<float> v;
         for (auto& c : changes) v.push_back(c.second);

@@ -47,7 +47,6 @@ TEST_F(PluginEditor, ThePlugInRegistersItsEditorAndTheHostOpensIt) {
 
 TEST_F(PluginEditor, HostChangesReachTheControlsAsTheStoredValue) {
     aeffect()->setParameter(aeffect(), 2, 0.5f);
-    if (aeffect()->getParameter(aeffect(), 2) != 0.5f) GTEST_SKIP() << "the plug-in stores no parameters yet";
     dispatch(effEditOpen);
     // 0.49 on a 25-step drawbar is step 12 of 24: 0.5 stored.
     aeffect()->setParameter(aeffect(), 3, 0.49f);

@@ -31,6 +31,8 @@ public:
     // floor(v x (frames - 1)) formed in single precision, so that a stored
     // step s / (frames - 1) shows frame s.
     int shownFrame() const;
+    // The control's own corner, as given; frames start at the strip's left edge.
+    CPoint getOffset() const { return offset; }
 
 private:
     // Degrees clockwise from straight up of where around the knob's centre.

@@ -1,5 +1,7 @@
 #include "host/host_context.h"
 
+#include "host/heap_counter.h"
+
 #include <algorithm>
 #include <cstring>
 #include <mutex>
@@ -157,6 +159,7 @@ VstIntPtr HostContext::answer(AEffect* effect, VstInt32 opcode, VstInt32 index, 
         default:
             break;
     }
+    std::lock_guard<std::mutex> lock(callsMutex_);
     if (calls_.size() < kMaxLoggedCalls)
         calls_.push_back(
             HostCall{opcode, index, static_cast<std::int64_t>(value), opt, std::move(text), result});
@@ -166,17 +169,22 @@ VstIntPtr HostContext::answer(AEffect* effect, VstInt32 opcode, VstInt32 index, 
 }
 
 std::size_t HostContext::count(VstInt32 opcode) const {
+    std::lock_guard<std::mutex> lock(callsMutex_);
     return static_cast<std::size_t>(std::count_if(
         calls_.begin(), calls_.end(), [opcode](const HostCall& c) { return c.opcode == opcode; }));
 }
 
 void HostContext::clearCalls() {
+    std::lock_guard<std::mutex> lock(callsMutex_);
     calls_.clear();
     dropped_ = 0;
 }
 
 VstIntPtr VSTCALLBACK hostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value,
                                    void* ptr, float opt) {
+    // What the host does here is not the plug-in's doing: heap use for the
+    // call log must not count against a plug-in call in progress.
+    heap::PauseScope pause;
     HostContext* context = contextOf(effect);
     if (context == nullptr) return opcode == audioMasterVersion ? HostContext::kHostVersion : 0;
     return context->answer(effect, opcode, index, value, ptr, opt);

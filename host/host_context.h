@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstddef>
+#include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -46,6 +48,7 @@ public:
 
     VstIntPtr answer(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt);
 
+    // Read only while no other thread can call the plug-in.
     const std::vector<HostCall>& calls() const { return calls_; }
     std::size_t count(VstInt32 opcode) const;
     // Calls beyond the log's capacity are answered but not kept.
@@ -54,9 +57,13 @@ public:
 
     VstInt32 sampleRate = 44100;
     VstInt32 blockSize = 512;
-    VstInt32 processLevel = kProcessLevelUser;
+    // Written by the thread that renders, read by calls from any other.
+    std::atomic<VstInt32> processLevel{kProcessLevelUser};
 
 private:
+    // A plug-in may call back from its audio thread and its editor's thread
+    // at once.
+    mutable std::mutex callsMutex_;
     std::vector<HostCall> calls_;
     std::size_t dropped_ = 0;
 };

@@ -14,13 +14,17 @@ const char* const kUsage =
     "  varnoxel-host render PLUGIN (--midi FILE.mid | --demo) --out FILE.wav [--raw FILE]\n"
     "                     [--program N] [--set INDEX=VALUE]... [--rate HZ] [--block N]\n"
     "                     [--tail SECONDS] [--config FILE] [--host-log]\n"
+    "  varnoxel-host validate PLUGIN [--level 1..10] [--seed N] [--minutes M] [--only NAME]...\n"
+    "                     [--list] [--no-fork]\n"
     "\n"
     "info prints what the plug-in says about itself: identity, I/O, flags, capabilities, output\n"
     "pins, every parameter and every program, after the given program and parameter values.\n"
     "render plays a MIDI file or the built-in demo through the plug-in into a 32-bit float WAV\n"
     "file (and raw little-endian floats with --raw). --config FILE runs a copy of the plug-in\n"
     "with FILE beside it as its configuration file Varnoxel.tcv. --host-log prints every call\n"
-    "the plug-in made to the host. Defaults: 44100 Hz, blocks of 512 frames, 2 s of tail.\n";
+    "the plug-in made to the host. Defaults: 44100 Hz, blocks of 512 frames, 2 s of tail.\n"
+    "validate runs the validator's checks up to --level (default 5) and ends with\n"
+    "\"N passed, N failed\"; --list names the checks.\n";
 
 namespace {
 

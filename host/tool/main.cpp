@@ -7,6 +7,7 @@
 #include "host/tool/command_line.h"
 #include "host/tool/info_command.h"
 #include "host/tool/render_command.h"
+#include "host/validate/validate_command.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -25,6 +26,7 @@ int main(int argc, char** argv) {
         std::fputs(tool::kUsage, stdout);
         return 0;
     }
+    if (argc >= 2 && std::strcmp(argv[1], "validate") == 0) return validate::runValidate(argc, argv);
     tool::ToolOptions options;
     std::string error;
     if (!tool::parseCommandLine(argc, argv, options, error)) {

@@ -56,12 +56,14 @@ std::vector<float> take(Rig& rig) {
     return out;
 }
 
-std::vector<float> soloRun(CheckContext& c, int seed) {
+// The performance of seed alone in a fresh instance; with play false the
+// same blocks without any event.
+std::vector<float> soloRun(CheckContext& c, int seed, bool play = true) {
     std::vector<float> all;
     auto rig = Rig::start(c, 44100, kFrames);
     if (!rig) return all;
     for (int b = 0; b < kBlocks; ++b) {
-        perform(*rig, b, seed);
+        if (play) perform(*rig, b, seed);
         rig->render(kFrames);
         std::vector<float> block = take(*rig);
         all.insert(all.end(), block.begin(), block.end());
@@ -106,7 +108,7 @@ void checkIndependentInstances(CheckContext& c) {
     const std::vector<float> solo = soloRun(c, 5);
     if (c.failed()) return;
     const bool deterministic = solo == soloRun(c, 5);
-    const bool quietAlone = allZero(soloRun(c, -1));  // seed -1 never plays
+    const bool quietAlone = allZero(soloRun(c, 5, false));
     std::unique_ptr<Rig> a = Rig::start(c, 44100, kFrames);  // the solo performance again
     std::unique_ptr<Rig> b = Rig::start(c, 44100, kFrames);  // other notes and parameter changes
     std::unique_ptr<Rig> q = Rig::start(c, 44100, kFrames);  // nothing at all

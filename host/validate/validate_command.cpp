@@ -11,6 +11,7 @@
 #include "host/validate/check.h"
 
 #ifdef __linux__
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <sys/wait.h>
@@ -157,9 +158,10 @@ Outcome runForked(const Target& target, const Check& check, const Options& o, do
     if (WIFSIGNALED(status))
         std::printf("FAIL %s (level %d): the process ended on signal %d (%s)\n", check.name, check.level,
                     WTERMSIG(status), strsignal(WTERMSIG(status)));
-    else
+    else  // a sanitizer's report, or an exit inside the plug-in
         std::printf("FAIL %s (level %d): the process ended with status %d\n", check.name, check.level,
                     WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+    std::printf("    reproduce: --seed %llu --only %s\n", static_cast<unsigned long long>(o.seed), check.name);
     std::fflush(stdout);
     return Outcome::Failed;
 }

@@ -96,10 +96,17 @@ void checkManyInstances(CheckContext& c) {
     }
     alive.clear();
     const double growth = residentMiB() - afterWarmUp;
+#if defined(__SANITIZE_ADDRESS__)
+    // The address sanitizer holds freed memory back on purpose; its own
+    // leak check stands in for this one.
+    c.note("resident memory not judged under the address sanitizer");
+    (void)growth;
+#else
     if (afterWarmUp > 0 && growth > 64)
         c.fail("resident memory grew by " + host::formatFixed(growth, 1) + " MiB over 900 instances: a leak");
     else if (afterWarmUp > 0)
         c.note("resident memory changed by " + host::formatFixed(growth, 1) + " MiB over 900 instances");
+#endif
 }
 
 void checkIndependentInstances(CheckContext& c) {

@@ -19,6 +19,21 @@
 #include <unistd.h>
 #endif
 
+#ifdef __linux__
+namespace {
+// The first report summary of a sanitizer in this process, if any.
+char sanitizerSummary[512] = {};
+}
+
+// Called by the address, thread and undefined-behaviour sanitizers with the
+// summary of each report, in place of printing it: a report during a check
+// fails that check even when the sanitizer lets the process go on.
+extern "C" __attribute__((visibility("default"))) void __sanitizer_report_error_summary(const char* summary) {
+    if (sanitizerSummary[0] == 0) std::snprintf(sanitizerSummary, sizeof sanitizerSummary, "%s", summary);
+    std::fprintf(stderr, "%s\n", summary);
+}
+#endif
+
 namespace validate {
 
 const char* const kValidateUsage =
@@ -107,6 +122,9 @@ Outcome runHere(const Target& target, const Check& check, const Options& o, doub
     CheckContext context(target, o.seed, check.name, budget);
     const auto start = std::chrono::steady_clock::now();
     check.run(context);
+#ifdef __linux__
+    if (sanitizerSummary[0] != 0) context.fail(std::string("the sanitizer reported: ") + sanitizerSummary);
+#endif
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const Outcome outcome = context.outcome();
     std::string line = std::string(outcomeWord(outcome)) + " " + check.name + " (level " +

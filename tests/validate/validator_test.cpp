@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -48,9 +48,19 @@ std::string lastLine(const std::string& text) {
 
 // The result line of a check, "" when it did not run.
 std::string resultLine(const std::string& out, const std::string& check) {
-    std::regex line("^(PASS|FAIL|SKIP|INFO) " + check + " \\(.*$", std::regex::multiline);
-    std::smatch m;
-    return std::regex_search(out, m, line) ? m.str(0) : "";
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);)
+        for (const char* word : {"PASS ", "FAIL ", "SKIP ", "INFO "})
+            if (line.rfind(word + check + " (", 0) == 0) return line;
+    return "";
+}
+
+// "N passed, M failed" with any numbers.
+bool isSummary(const std::string& line) {
+    int passed = -1, failed = -1;
+    char rest = 0;
+    return std::sscanf(line.c_str(), "%d passed, %d failed%c", &passed, &failed, &rest) == 2 &&
+           line == std::to_string(passed) + " passed, " + std::to_string(failed) + " failed";
 }
 
 TEST(Validator, CleanMockPassesEveryCheckAtTheHighestLevel) {
@@ -106,9 +116,15 @@ TEST(Validator, SilentSynthIsInconclusiveNotPassed) {
     }
 }
 
-// Everything but the times in the result lines.
+// Everything but the times in the result lines, "(level 4, 0.03 s)".
 std::string withoutTimes(const std::string& out) {
-    return std::regex_replace(out, std::regex(", [0-9]+\\.[0-9]+ s\\)"), ")");
+    std::string s = out;
+    for (std::size_t at = s.find(" s)"); at != std::string::npos; at = s.find(" s)", at)) {
+        std::size_t from = s.rfind(", ", at);
+        s.erase(from, at + 2 - from);
+        at = from;
+    }
+    return s;
 }
 
 TEST(Validator, SameSeedSameRun) {
@@ -146,7 +162,7 @@ TEST(Validator, RunsToItsEndOnTheThirdPartyPlugin) {
     if (std::string(KARS_PLUGIN_PATH).empty()) GTEST_SKIP() << "Kars-vst.so is not installed";
     const ToolRun r = validate({KARS_PLUGIN_PATH, "--level", "10"});
     EXPECT_TRUE(r.status == 0 || r.status == 1) << r.out;
-    EXPECT_TRUE(std::regex_match(lastLine(r.out), std::regex("[0-9]+ passed, [0-9]+ failed"))) << r.out;
+    EXPECT_TRUE(isSummary(lastLine(r.out))) << r.out;
     EXPECT_NE(resultLine(r.out, "program-abuse"), "") << r.out;
 }
 

@@ -4,6 +4,22 @@
 
 OrganEngine::OrganEngine(audioMasterCallback audioMaster)
     : AudioEffectX(audioMaster, kNumPrograms, kNumParameters) {
+    // The ten band gains go to unity here once the tone tables exist.
+    configBlock = defaultConfigBlock();
+    readConfiguration();
+    openDebugLog();
+    // Still to come here: the routine selectors and phaser values, then the
+    // routing build, which adjusts LwrChnl, PdlChnl and KbrdSplit in
+    // configBlock (the dump shows the adjusted values).
+
+    resetParameterState();
+    // The sample-rate quantities, engine reset and tone tables come here.
+    runEverySetterOnce();
+    // setSampleRate runs once more here.
+    fillProgramBank();
+    loadProgram(0);
+    applyPendingChanges();
+
     setNumInputs(0);
     setNumOutputs(4);
     canProcessReplacing();
@@ -16,7 +32,11 @@ OrganEngine::OrganEngine(audioMasterCallback audioMaster)
     resume();
 }
 
-OrganEngine::~OrganEngine() = default;
+OrganEngine::~OrganEngine() {
+    if (configBlock[ConfigKey::CfgFlags] & kCfgFlagWriteDump) writeDump();
+    closeDebugLog();
+    // The delay lines and percussion buffers are freed after this point.
+}
 
 void OrganEngine::process(float** inputs, float** outputs, VstInt32 sampleFrames) {
     // Hosts that call the accumulating entry get the same overwritten output.

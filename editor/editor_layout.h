@@ -91,17 +91,17 @@ constexpr ControlRow kManualPageRows[] = {
     drawbar(6, 6, 114),
     drawbar(7, 7, 114),
     drawbar(8, 8, 113),
-    onOff(9, 579, 18, 108),                         // UVelEnb
-    onOff(10, 338, 40, 107),                        // UPrcEnb
+    onOff(9, 579, 18, 108),                          // UVelEnb
+    onOff(10, 338, 40, 107),                         // UPrcEnb
     vswitch(11, {320, 111, 356, 215}, 117, 4, 104),  // UPrcMode
     vswitch(12, {435, 36, 464, 233}, 115, 9, 197),   // UPrcHrm1
-    knob(13, 395, 121),                             // UPrcLvl1
-    knob(14, 395, 187),                             // UPrcDcy1
+    knob(13, 395, 121),                              // UPrcLvl1
+    knob(14, 395, 187),                              // UPrcDcy1
     vswitch(15, {464, 36, 493, 233}, 116, 9, 197),   // UPrcHrm2
-    knob(16, 498, 121),                             // UPrcLvl2
-    knob(17, 498, 187),                             // UPrcDcy2
-    onOff(18, 579, 120, 108),                       // UClckEnb
-    knob(19, 570, 187),                             // UClckLvl
+    knob(16, 498, 121),                              // UPrcLvl2
+    knob(17, 498, 187),                              // UPrcDcy2
+    onOff(18, 579, 120, 108),                        // UClckEnb
+    knob(19, 570, 187),                              // UClckLvl
 };
 
 constexpr ControlRow kPedalPageRows[] = {
@@ -114,16 +114,16 @@ constexpr ControlRow kPedalPageRows[] = {
     onOff(56, 579, 18, 108),                        // PVelEnb
     onOff(57, 378, 38, 107),                        // PPrcEnb
     knob(58, 570, 121),                             // PAtkRel
-    vswitch(59, {265, 85, 294, 204}, 118, 6, 119),   // PPrcHrm1
+    vswitch(59, {265, 85, 294, 204}, 118, 6, 119),  // PPrcHrm1
     knob(60, 225, 121),                             // PPrcLvl1
     knob(61, 225, 187),                             // PPrcDcy1
-    vswitch(62, {294, 85, 323, 204}, 119, 6, 119),   // PPrcHrm2
+    vswitch(62, {294, 85, 323, 204}, 119, 6, 119),  // PPrcHrm2
     knob(63, 328, 121),                             // PPrcLvl2
     knob(64, 328, 187),                             // PPrcDcy2
-    vswitch(65, {445, 85, 474, 204}, 118, 6, 119),   // PPrcHrm3
+    vswitch(65, {445, 85, 474, 204}, 118, 6, 119),  // PPrcHrm3
     knob(66, 405, 121),                             // PPrcLvl3
     knob(67, 405, 187),                             // PPrcDcy3
-    vswitch(68, {474, 85, 503, 204}, 119, 6, 119),   // PPrcHrm4
+    vswitch(68, {474, 85, 503, 204}, 119, 6, 119),  // PPrcHrm4
     knob(69, 508, 121),                             // PPrcLvl4
     knob(70, 508, 187),                             // PPrcDcy4
 };

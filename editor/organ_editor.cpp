@@ -46,13 +46,14 @@ bool OrganEditor::open(void* parentWindow) {
     pages[1] = new CViewContainer(pageRect, frame, openBitmap(kManualPageBitmap));
     pages[2] = new CViewContainer(pageRect, frame, openBitmap(kPedalPageBitmap));
 
-    pageTabs = new CHorizontalSwitch(kPageTabsRect, this, kTagPageTabs, kPageTabCount, kTabHeight, kPageTabCount,
-                                     openBitmap(kPageTabsBitmap), {kPageTabsRect.left, kPageTabsRect.top});
+    pageTabs =
+        new CHorizontalSwitch(kPageTabsRect, this, kTagPageTabs, kPageTabCount, kTabHeight, kPageTabCount,
+                              openBitmap(kPageTabsBitmap), {kPageTabsRect.left, kPageTabsRect.top});
     pageTabs->setValue(0.0f);
     frame->addView(pageTabs);
-    panelTabs = new CHorizontalSwitch(kPanelTabsRect, this, kTagPanelTabs, kPanelTabCount, kTabHeight,
-                                      kPanelTabCount, openBitmap(kPanelTabsBitmap),
-                                      {kPanelTabsRect.left, kPanelTabsRect.top});
+    panelTabs =
+        new CHorizontalSwitch(kPanelTabsRect, this, kTagPanelTabs, kPanelTabCount, kTabHeight, kPanelTabCount,
+                              openBitmap(kPanelTabsBitmap), {kPanelTabsRect.left, kPanelTabsRect.top});
     panelTabs->setValue(0.0f);
     frame->addView(panelTabs);
 
@@ -86,16 +87,16 @@ void OrganEditor::addControls(CViewContainer* container, const ControlRow* rows,
         CPoint corner{row.rect.left, row.rect.top};
         CControl* control = nullptr;
         switch (row.kind) {
-        case Kind::kVerticalSwitch:
-            control = new CVerticalSwitch(row.rect, this, index, row.frames, row.frameHeight, row.frames, bitmap,
-                                          corner);
-            break;
-        case Kind::kAnimKnob:
-            control = new CAnimKnob(row.rect, this, index, row.frames, row.frameHeight, bitmap, corner);
-            break;
-        case Kind::kOnOffButton:
-            control = new COnOffButton(row.rect, this, index, bitmap);
-            break;
+            case Kind::kVerticalSwitch:
+                control = new CVerticalSwitch(row.rect, this, index, row.frames, row.frameHeight, row.frames,
+                                              bitmap, corner);
+                break;
+            case Kind::kAnimKnob:
+                control = new CAnimKnob(row.rect, this, index, row.frames, row.frameHeight, bitmap, corner);
+                break;
+            case Kind::kOnOffButton:
+                control = new COnOffButton(row.rect, this, index, bitmap);
+                break;
         }
         controls[index] = control;
         control->setValue(effect->getParameter(index));

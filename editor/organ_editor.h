@@ -6,10 +6,10 @@
 #include <atomic>
 #include <cstdint>
 
+#include "editor/editor_layout.h"
 #include "gui/aeff_gui_editor.h"
 #include "gui/control.h"
 #include "gui/switches.h"
-#include "editor/editor_layout.h"
 
 class OrganEditor : public AEffGUIEditor, public CControlListener, public platform::ReportsOutOfMemory {
 public:
@@ -32,7 +32,9 @@ public:
     // What the window shows, for tests.
     int getCurrentPanel() const { return currentPanel; }
     int getCurrentPage() const { return currentPage; }
-    CControl* getControl(int index) const { return index >= 0 && index < kNumControls ? controls[index] : nullptr; }
+    CControl* getControl(int index) const {
+        return index >= 0 && index < kNumControls ? controls[index] : nullptr;
+    }
     CViewContainer* getPanel(int i) const { return panels[i]; }
     CViewContainer* getPage(int i) const { return pages[i]; }
     CHorizontalSwitch* getPanelTabs() const { return panelTabs; }

@@ -6,7 +6,9 @@
 
 CAnimKnob::CAnimKnob(const CRect& size, CControlListener* listener, long tag, int frames, int frameHeight,
                      CBitmap* bitmap, CPoint offset)
-    : CControl(size, listener, tag, bitmap), frames(frames > 1 ? frames : 1), frameHeight(frameHeight),
+    : CControl(size, listener, tag, bitmap),
+      frames(frames > 1 ? frames : 1),
+      frameHeight(frameHeight),
       offset(offset) {
     defaultValue = 0.5f;
 }

@@ -6,9 +6,9 @@
 
 // How a knob follows the mouse; one mode for every knob of the process.
 enum KnobMode : int {
-    kCircularMode = 0,          // the value follows the mouse's angle around the knob
-    kRelativCircularMode = 1,   // the value moves by the change of that angle
-    kLinearMode = 2,            // the value moves with right and upward mouse movement
+    kCircularMode = 0,         // the value follows the mouse's angle around the knob
+    kRelativCircularMode = 1,  // the value moves by the change of that angle
+    kLinearMode = 2,           // the value moves with right and upward mouse movement
 };
 
 class CAnimKnob : public CControl {
@@ -31,6 +31,8 @@ public:
     // floor(v x (frames - 1)) formed in single precision, so that a stored
     // step s / (frames - 1) shows frame s.
     int shownFrame() const;
+    // The control's own corner, as given; frames start at the strip's left edge.
+    CPoint getOffset() const { return offset; }
 
 private:
     // Degrees clockwise from straight up of where around the knob's centre.

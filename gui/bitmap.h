@@ -11,7 +11,10 @@ public:
     // Loads that bitmap resource; one that cannot be loaded is 0 x 0.
     explicit CBitmap(long resourceId);
     // A bitmap over pixels owned by someone else (tests).
-    explicit CBitmap(const gui::BitmapPixels& pixels) : pixels(pixels) {}
+    explicit CBitmap(const gui::BitmapPixels& pixels) : pixels(pixels) { ++live; }
+    ~CBitmap() override { --live; }
+    // Bitmaps in existence, for leak checks (user-interface thread only).
+    static int liveCount() { return live; }
 
     int getWidth() const { return pixels.width; }
     int getHeight() const { return pixels.height; }
@@ -30,4 +33,5 @@ private:
     gui::BitmapPixels pixels;
     CColor transparentColor{};
     bool hasTransparentColor = false;
+    static inline int live = 0;
 };

@@ -32,7 +32,8 @@ bool decode(const std::uint8_t* dib, std::size_t dibSize, std::int64_t pixelOffs
     if (width <= 0 || width > kMaxSide || rows == 0 || rows > kMaxSide) return false;
     if (pixelOffset < 0) pixelOffset = headerSize + 4 * static_cast<std::int64_t>(le32(dib + 32));
     std::int64_t stride = (static_cast<std::int64_t>(width) * 3 + 3) & ~std::int64_t{3};
-    if (pixelOffset < headerSize || pixelOffset + stride * rows > static_cast<std::int64_t>(dibSize)) return false;
+    if (pixelOffset < headerSize || pixelOffset + stride * rows > static_cast<std::int64_t>(dibSize))
+        return false;
     const std::uint8_t* pixels = dib + pixelOffset;
     out->width = width;
     out->height = static_cast<int>(rows);
@@ -44,7 +45,9 @@ bool decode(const std::uint8_t* dib, std::size_t dibSize, std::int64_t pixelOffs
 
 }  // namespace
 
-bool decodeDib(const std::uint8_t* data, std::size_t size, BitmapPixels* out) { return decode(data, size, -1, out); }
+bool decodeDib(const std::uint8_t* data, std::size_t size, BitmapPixels* out) {
+    return decode(data, size, -1, out);
+}
 
 bool decodeBmpFile(const std::uint8_t* data, std::size_t size, BitmapPixels* out) {
     *out = BitmapPixels{};
@@ -59,8 +62,9 @@ BitmapPixels loadBitmapResource(long id) {
     // The module that holds this code, whoever loaded it.
     HMODULE module = nullptr;
     static const int anchor = 0;
-    if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                            reinterpret_cast<LPCSTR>(&anchor), &module))
+    if (!GetModuleHandleExA(
+            GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+            reinterpret_cast<LPCSTR>(&anchor), &module))
         return pixels;
     HRSRC info = FindResourceA(module, MAKEINTRESOURCEA(id), reinterpret_cast<LPCSTR>(RT_BITMAP));
     if (info == nullptr) return pixels;

@@ -6,11 +6,12 @@ CFrame::CFrame(const CRect& size, void* parent, AEffGUIEditor* editor)
     : CViewContainer(size, this, nullptr), editor(editor), buffer(size.width(), size.height()) {
     backend = gui::createWindowBackend(parent, buffer, *this);
     if (editor)
-        if (VarnoxelHeadlessSurface* surface = backend->headlessSurface()) editor->announceHeadlessSurface(surface);
+        if (VarnoxelHeadlessSurface* surface = backend->headlessSurface())
+            editor->announceHeadlessSurface(surface);
 }
 
 CFrame::~CFrame() {
-    endDrag();
+    endDrag(true);
     if (editor && backend->headlessSurface()) editor->announceHeadlessSurface(nullptr);
     // The views go before the window they are shown in.
     for (int i = count - 1; i >= 0; --i) views[i]->forget();
@@ -61,11 +62,12 @@ void CFrame::windowMouseDown(CPoint where, long buttons) {
     if (view && view != this) {
         view->remember();
         MouseAnswer answer = view->onMouseDown({where.x - origin.x, where.y - origin.y}, buttons);
-        if (answer == MouseAnswer::kTracking && getNbReference() > 1) {
+        if (answer == MouseAnswer::kTracking) {
             target = view;
             targetOrigin = origin;
+            lastWhere = {where.x - origin.x, where.y - origin.y};
             backend->captureMouse(true);
-            if (editor) editor->doIdleStuff();
+            if (editor && getNbReference() > 1) editor->doIdleStuff();
         } else {
             view->forget();
         }
@@ -76,7 +78,8 @@ void CFrame::windowMouseDown(CPoint where, long buttons) {
 void CFrame::windowMouseMoved(CPoint where, long buttons) {
     if (!target) return;
     remember();
-    target->onMouseMoved({where.x - targetOrigin.x, where.y - targetOrigin.y}, buttons);
+    lastWhere = {where.x - targetOrigin.x, where.y - targetOrigin.y};
+    target->onMouseMoved(lastWhere, buttons);
     if (editor && getNbReference() > 1) editor->doIdleStuff();
     forget();
 }
@@ -85,14 +88,16 @@ void CFrame::windowMouseUp(CPoint where, long buttons) {
     if (!target) return;
     remember();
     target->onMouseUp({where.x - targetOrigin.x, where.y - targetOrigin.y}, buttons);
-    endDrag();
+    endDrag(false);
     forget();
 }
 
-void CFrame::endDrag() {
+void CFrame::endDrag(bool cutShort) {
     if (!target) return;
     CView* view = target;
     target = nullptr;
+    // The host still hears the end of the edit it heard begin.
+    if (cutShort) view->onMouseUp(lastWhere, 0);
     if (backend) backend->captureMouse(false);
     view->forget();
 }

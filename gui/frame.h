@@ -45,7 +45,8 @@ private:
     void windowMouseMoved(CPoint where, long buttons) override;
     void windowMouseUp(CPoint where, long buttons) override;
     void windowExposed(const CRect& area) override;
-    void endDrag();
+    // Ends the drag; a drag cut short by the window's end is told so first.
+    void endDrag(bool cutShort);
 
     AEffGUIEditor* editor;
     gui::FrameBuffer buffer;
@@ -53,4 +54,5 @@ private:
     bool wholeWindowDirty = true;
     CView* target = nullptr;
     CPoint targetOrigin;
+    CPoint lastWhere;  // of the drag, in the target's coordinates
 };

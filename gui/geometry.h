@@ -21,20 +21,25 @@ struct CRect {
     int bottom = 0;
 
     constexpr CRect() = default;
-    constexpr CRect(int left, int top, int right, int bottom) : left(left), top(top), right(right), bottom(bottom) {}
+    constexpr CRect(int left, int top, int right, int bottom)
+        : left(left), top(top), right(right), bottom(bottom) {}
 
     constexpr int width() const { return right - left; }
     constexpr int height() const { return bottom - top; }
     constexpr bool isEmpty() const { return right <= left || bottom <= top; }
-    constexpr bool contains(CPoint p) const { return p.x >= left && p.x < right && p.y >= top && p.y < bottom; }
+    constexpr bool contains(CPoint p) const {
+        return p.x >= left && p.x < right && p.y >= top && p.y < bottom;
+    }
     constexpr CRect moved(int dx, int dy) const { return {left + dx, top + dy, right + dx, bottom + dy}; }
     constexpr CRect intersected(const CRect& o) const {
-        return {std::max(left, o.left), std::max(top, o.top), std::min(right, o.right), std::min(bottom, o.bottom)};
+        return {std::max(left, o.left), std::max(top, o.top), std::min(right, o.right),
+                std::min(bottom, o.bottom)};
     }
     constexpr CRect united(const CRect& o) const {
         if (isEmpty()) return o;
         if (o.isEmpty()) return *this;
-        return {std::min(left, o.left), std::min(top, o.top), std::max(right, o.right), std::max(bottom, o.bottom)};
+        return {std::min(left, o.left), std::min(top, o.top), std::max(right, o.right),
+                std::max(bottom, o.bottom)};
     }
     constexpr bool intersects(const CRect& o) const { return !intersected(o).isEmpty(); }
     friend constexpr bool operator==(const CRect&, const CRect&) = default;

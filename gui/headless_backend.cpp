@@ -6,23 +6,24 @@ namespace {
 void deliverMouse(VarnoxelHeadlessSurface* surface, VstInt32 kind, VstInt32 x, VstInt32 y, VstInt32 buttons) {
     auto* backend = static_cast<HeadlessBackend*>(surface->backend);
     switch (kind) {
-    case kHeadlessMouseDown:
-        backend->mouseDown({x, y}, buttons);
-        break;
-    case kHeadlessMouseMoved:
-        backend->mouseMoved({x, y}, buttons);
-        break;
-    case kHeadlessMouseUp:
-        backend->mouseUp({x, y}, buttons);
-        break;
-    default:
-        break;
+        case kHeadlessMouseDown:
+            backend->mouseDown({x, y}, buttons);
+            break;
+        case kHeadlessMouseMoved:
+            backend->mouseMoved({x, y}, buttons);
+            break;
+        case kHeadlessMouseUp:
+            backend->mouseUp({x, y}, buttons);
+            break;
+        default:
+            break;
     }
 }
 
 }  // namespace
 
-HeadlessBackend::HeadlessBackend(const FrameBuffer& buffer, WindowEvents& events) : buffer(buffer), events(events) {
+HeadlessBackend::HeadlessBackend(const FrameBuffer& buffer, WindowEvents& events)
+    : buffer(buffer), events(events) {
     surface.width = buffer.width();
     surface.height = buffer.height();
     surface.stride = buffer.stride();
@@ -42,7 +43,8 @@ CRect HeadlessBackend::takeShownArea() {
     return area;
 }
 
-std::unique_ptr<WindowBackend> createWindowBackend(void* parent, const FrameBuffer& buffer, WindowEvents& events) {
+std::unique_ptr<WindowBackend> createWindowBackend(void* parent, const FrameBuffer& buffer,
+                                                   WindowEvents& events) {
     if (parent)
         if (auto native = createNativeBackend(parent, buffer, events)) return native;
     return std::make_unique<HeadlessBackend>(buffer, events);

@@ -20,6 +20,7 @@ public:
 
     // The frame shown for the current value: round(v x (positions - 1)).
     int shownFrame() const;
+    CPoint getOffset() const { return offset; }
 
 protected:
     // Distance of where from the switch's start along its axis, and the

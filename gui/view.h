@@ -19,7 +19,10 @@ enum class MouseAnswer {
 
 class CView : public CReferenceCounter {
 public:
-    explicit CView(const CRect& size) : size(size) {}
+    explicit CView(const CRect& size) : size(size) { ++live; }
+    ~CView() override { --live; }
+    // Views in existence, for leak checks (user-interface thread only).
+    static int liveCount() { return live; }
 
     virtual void draw(CDrawContext& /*context*/) { setDirty(false); }
     // True when the view must be drawn again at the next idle.
@@ -45,4 +48,7 @@ protected:
     CFrame* frame = nullptr;
     bool dirty = false;
     bool transparent = false;
+
+private:
+    static inline int live = 0;
 };

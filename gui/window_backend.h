@@ -44,9 +44,11 @@ public:
 // A window for parent, the host's handle; without a parent, or where no
 // window can be made, the headless back end, which draws into the frame
 // buffer only.
-std::unique_ptr<WindowBackend> createWindowBackend(void* parent, const FrameBuffer& buffer, WindowEvents& events);
+std::unique_ptr<WindowBackend> createWindowBackend(void* parent, const FrameBuffer& buffer,
+                                                   WindowEvents& events);
 
 // The window system's back end for a real parent; null when there is none.
-std::unique_ptr<WindowBackend> createNativeBackend(void* parent, const FrameBuffer& buffer, WindowEvents& events);
+std::unique_ptr<WindowBackend> createNativeBackend(void* parent, const FrameBuffer& buffer,
+                                                   WindowEvents& events);
 
 }  // namespace gui

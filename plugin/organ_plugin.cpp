@@ -10,5 +10,5 @@ OrganPlugin::~OrganPlugin() = default;
 
 void OrganPlugin::setParameter(VstInt32 index, float value) {
     OrganEngine::setParameter(index, value);
-    if (editor) static_cast<OrganEditor*>(editor)->setParameter(index, getParameter(index));
+    if (editor) static_cast<OrganEditor*>(editor)->setParameter(index, parameterValue(index));
 }

@@ -9,6 +9,6 @@ public:
     explicit OrganPlugin(audioMasterCallback audioMaster);
     ~OrganPlugin() override;
 
-    // The engine's change, then the editor's control follows the stored value.
+    // The engine's change; the editor's control then follows the stored value.
     void setParameter(VstInt32 index, float value) override;
 };

@@ -2,6 +2,7 @@
 
 // Each file goes into the read-only data between two hidden labels; the
 // assembler reads it at build time, so the library needs nothing at run time.
+// clang-format off
 #define VARNOXEL_EMBED(id)                                                              \
     asm(".pushsection .rodata\n"                                                        \
         ".balign 4\n"                                                                   \
@@ -15,6 +16,7 @@
         ".popsection\n");                                                               \
     extern "C" const std::uint8_t varnoxelBitmap##id[];                                 \
     extern "C" const std::uint8_t varnoxelBitmap##id##End[];
+// clang-format on
 
 VARNOXEL_EMBED(101)
 VARNOXEL_EMBED(102)
@@ -46,7 +48,8 @@ struct Embedded {
     const std::uint8_t* end;
 };
 
-#define VARNOXEL_ENTRY(id) {varnoxelBitmap##id, varnoxelBitmap##id##End}
+#define VARNOXEL_ENTRY(id) \
+    { varnoxelBitmap##id, varnoxelBitmap##id##End }
 const Embedded bitmaps[] = {
     VARNOXEL_ENTRY(101), VARNOXEL_ENTRY(102), VARNOXEL_ENTRY(103), VARNOXEL_ENTRY(104), VARNOXEL_ENTRY(105),
     VARNOXEL_ENTRY(106), VARNOXEL_ENTRY(107), VARNOXEL_ENTRY(108), VARNOXEL_ENTRY(109), VARNOXEL_ENTRY(110),

@@ -60,8 +60,8 @@ Win32Backend::Win32Backend(const FrameBuffer& buffer, WindowEvents& events)
 
 bool Win32Backend::create(HWND parent) {
     if (!windowClass.name() || !IsWindow(parent)) return false;
-    hwnd = CreateWindowExA(0, windowClass.name(), "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, buffer.width(),
-                           buffer.height(), parent, nullptr, windowClass.module(), this);
+    hwnd = CreateWindowExA(0, windowClass.name(), "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0,
+                           buffer.width(), buffer.height(), parent, nullptr, windowClass.module(), this);
     return hwnd != nullptr;
 }
 
@@ -106,8 +106,9 @@ void Win32Backend::paint() {
         info.bmiHeader.biPlanes = 1;
         info.bmiHeader.biBitCount = 24;
         info.bmiHeader.biCompression = BI_RGB;
-        SetDIBitsToDevice(dc, r.left, r.top, static_cast<DWORD>(r.width()), static_cast<DWORD>(r.height()), r.left, 0,
-                          0, static_cast<UINT>(r.height()), buffer.row(r.top), &info, DIB_RGB_COLORS);
+        SetDIBitsToDevice(dc, r.left, r.top, static_cast<DWORD>(r.width()), static_cast<DWORD>(r.height()),
+                          r.left, 0, 0, static_cast<UINT>(r.height()), buffer.row(r.top), &info,
+                          DIB_RGB_COLORS);
     }
     EndPaint(hwnd, &ps);
 }
@@ -115,44 +116,44 @@ void Win32Backend::paint() {
 bool Win32Backend::handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
     result = 0;
     switch (message) {
-    case WM_PAINT:
-        paint();
-        return true;
-    case WM_ERASEBKGND:
-        result = 1;  // the paint covers everything
-        return true;
-    case WM_LBUTTONDOWN:
-    case WM_MBUTTONDOWN:
-    case WM_RBUTTONDOWN:
-        lastMouse = pointOf(lParam);
-        events.windowMouseDown(lastMouse, buttonsOf(wParam));
-        return true;
-    case WM_MOUSEMOVE:
-        lastMouse = pointOf(lParam);
-        events.windowMouseMoved(lastMouse, buttonsOf(wParam));
-        return true;
-    case WM_LBUTTONUP:
-    case WM_MBUTTONUP:
-    case WM_RBUTTONUP:
-        lastMouse = pointOf(lParam);
-        events.windowMouseUp(lastMouse, buttonsOf(wParam));
-        return true;
-    case WM_CAPTURECHANGED:
-        // Someone else took the mouse in mid-drag (a dialog, Alt-Tab): the
-        // drag ends where the mouse was last seen, as if released there.
-        if (captured) {
+        case WM_PAINT:
+            paint();
+            return true;
+        case WM_ERASEBKGND:
+            result = 1;  // the paint covers everything
+            return true;
+        case WM_LBUTTONDOWN:
+        case WM_MBUTTONDOWN:
+        case WM_RBUTTONDOWN:
+            lastMouse = pointOf(lParam);
+            events.windowMouseDown(lastMouse, buttonsOf(wParam));
+            return true;
+        case WM_MOUSEMOVE:
+            lastMouse = pointOf(lParam);
+            events.windowMouseMoved(lastMouse, buttonsOf(wParam));
+            return true;
+        case WM_LBUTTONUP:
+        case WM_MBUTTONUP:
+        case WM_RBUTTONUP:
+            lastMouse = pointOf(lParam);
+            events.windowMouseUp(lastMouse, buttonsOf(wParam));
+            return true;
+        case WM_CAPTURECHANGED:
+            // Someone else took the mouse in mid-drag (a dialog, Alt-Tab): the
+            // drag ends where the mouse was last seen, as if released there.
+            if (captured) {
+                captured = false;
+                events.windowMouseUp(lastMouse, 0);
+            }
+            return true;
+        case WM_NCDESTROY:
+            // Also when the host destroys its window, and ours with it, before
+            // closing the editor: from here on there is no window to draw in.
+            hwnd = nullptr;
             captured = false;
-            events.windowMouseUp(lastMouse, 0);
-        }
-        return true;
-    case WM_NCDESTROY:
-        // Also when the host destroys its window, and ours with it, before
-        // closing the editor: from here on there is no window to draw in.
-        hwnd = nullptr;
-        captured = false;
-        return false;
-    default:
-        return false;
+            return false;
+        default:
+            return false;
     }
 }
 
@@ -170,7 +171,8 @@ LRESULT CALLBACK Win32Backend::windowProc(HWND window, UINT message, WPARAM wPar
 
 }  // namespace
 
-std::unique_ptr<WindowBackend> createNativeBackend(void* parent, const FrameBuffer& buffer, WindowEvents& events) {
+std::unique_ptr<WindowBackend> createNativeBackend(void* parent, const FrameBuffer& buffer,
+                                                   WindowEvents& events) {
     auto backend = std::make_unique<Win32Backend>(buffer, events);
     if (!backend->create(static_cast<HWND>(parent))) return nullptr;
     return backend;

@@ -19,18 +19,19 @@ namespace {
 
 // Motion only while a button is down: hovering costs nothing. Structure
 // changes tell us when the host destroys the window around ours.
-constexpr long kEventMask = ExposureMask | ButtonPressMask | ButtonReleaseMask | ButtonMotionMask | StructureNotifyMask;
+constexpr long kEventMask =
+    ExposureMask | ButtonPressMask | ButtonReleaseMask | ButtonMotionMask | StructureNotifyMask;
 
 long buttonBit(unsigned int button) {
     switch (button) {
-    case Button1:
-        return kLButton;
-    case Button2:
-        return kMButton;
-    case Button3:
-        return kRButton;
-    default:
-        return 0;
+        case Button1:
+            return kLButton;
+        case Button2:
+            return kMButton;
+        case Button3:
+            return kRButton;
+        default:
+            return 0;
     }
 }
 
@@ -119,10 +120,12 @@ bool X11Backend::create(::Window parent) {
     if (!window || !gc || !check.passed()) return false;
     alive = true;
 
-    imagePixels.reset(new (std::nothrow) char[static_cast<std::size_t>(buffer.height()) * buffer.width() * 4]);
+    imagePixels.reset(
+        new (std::nothrow) char[static_cast<std::size_t>(buffer.height()) * buffer.width() * 4]);
     if (!imagePixels) return false;
-    image = XCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, 0, imagePixels.get(),
-                         static_cast<unsigned>(buffer.width()), static_cast<unsigned>(buffer.height()), 32, 0);
+    image =
+        XCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, 0, imagePixels.get(),
+                     static_cast<unsigned>(buffer.width()), static_cast<unsigned>(buffer.height()), 32, 0);
     // Fewer than 4 bytes a pixel always fit into what was allocated.
     if (!image || image->bytes_per_line * image->height > buffer.height() * buffer.width() * 4) return false;
 
@@ -147,7 +150,8 @@ X11Backend::~X11Backend() {
         while (XCheckWindowEvent(display, window, kEventMask, &event)) {
         }
     }
-    if (colormap && colormap != DefaultColormap(display, DefaultScreen(display))) XFreeColormap(display, colormap);
+    if (colormap && colormap != DefaultColormap(display, DefaultScreen(display)))
+        XFreeColormap(display, colormap);
 }
 
 void X11Backend::show(const CRect& area) {
@@ -169,7 +173,8 @@ void X11Backend::pumpEvents() {
     // last position without moving it past a release.
     XEvent queue[kMaxEventsPerPump];
     int count = 0;
-    while (count < kMaxEventsPerPump && XCheckWindowEvent(display, window, kEventMask, &queue[count])) ++count;
+    while (count < kMaxEventsPerPump && XCheckWindowEvent(display, window, kEventMask, &queue[count]))
+        ++count;
     for (int i = 0; i < count && alive; ++i) {
         if (queue[i].type == MotionNotify && i + 1 < count && queue[i + 1].type == MotionNotify) continue;
         handle(queue[i]);
@@ -179,35 +184,40 @@ void X11Backend::pumpEvents() {
 
 void X11Backend::handle(const XEvent& event) {
     switch (event.type) {
-    case Expose: {
-        const XExposeEvent& e = event.xexpose;
-        events.windowExposed({e.x, e.y, e.x + e.width, e.y + e.height});
-        break;
-    }
-    case ButtonPress: {
-        const long button = buttonBit(event.xbutton.button);
-        if (button) events.windowMouseDown({event.xbutton.x, event.xbutton.y}, buttonsOf(event.xbutton.state) | button);
-        break;
-    }
-    case ButtonRelease: {
-        const long button = buttonBit(event.xbutton.button);
-        if (button) events.windowMouseUp({event.xbutton.x, event.xbutton.y}, buttonsOf(event.xbutton.state) & ~button);
-        break;
-    }
-    case MotionNotify:
-        events.windowMouseMoved({event.xmotion.x, event.xmotion.y}, buttonsOf(event.xmotion.state));
-        break;
-    case DestroyNotify:
-        if (event.xdestroywindow.window == window) alive = false;
-        break;
-    default:
-        break;
+        case Expose: {
+            const XExposeEvent& e = event.xexpose;
+            events.windowExposed({e.x, e.y, e.x + e.width, e.y + e.height});
+            break;
+        }
+        case ButtonPress: {
+            const long button = buttonBit(event.xbutton.button);
+            if (button)
+                events.windowMouseDown({event.xbutton.x, event.xbutton.y},
+                                       buttonsOf(event.xbutton.state) | button);
+            break;
+        }
+        case ButtonRelease: {
+            const long button = buttonBit(event.xbutton.button);
+            if (button)
+                events.windowMouseUp({event.xbutton.x, event.xbutton.y},
+                                     buttonsOf(event.xbutton.state) & ~button);
+            break;
+        }
+        case MotionNotify:
+            events.windowMouseMoved({event.xmotion.x, event.xmotion.y}, buttonsOf(event.xmotion.state));
+            break;
+        case DestroyNotify:
+            if (event.xdestroywindow.window == window) alive = false;
+            break;
+        default:
+            break;
     }
 }
 
 }  // namespace
 
-std::unique_ptr<WindowBackend> createNativeBackend(void* parent, const FrameBuffer& buffer, WindowEvents& events) {
+std::unique_ptr<WindowBackend> createNativeBackend(void* parent, const FrameBuffer& buffer,
+                                                   WindowEvents& events) {
     auto backend = std::make_unique<X11Backend>(buffer, events);
     if (!backend->create(static_cast<::Window>(reinterpret_cast<std::uintptr_t>(parent)))) return nullptr;
     return backend;

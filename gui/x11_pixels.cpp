@@ -43,8 +43,8 @@ void convertPixels(const FrameBuffer& buffer, const CRect& area, XImage* image) 
     if (isDirect32(image, bytes)) {
         for (int y = r.top; y < r.bottom; ++y) {
             const std::uint8_t* from = buffer.row(y) + 3 * r.left;
-            auto* to = reinterpret_cast<std::uint8_t*>(image->data) + static_cast<std::ptrdiff_t>(y) *
-                                                                          image->bytes_per_line + 4 * r.left;
+            auto* to = reinterpret_cast<std::uint8_t*>(image->data) +
+                       static_cast<std::ptrdiff_t>(y) * image->bytes_per_line + 4 * r.left;
             for (int x = r.left; x < r.right; ++x, from += 3, to += 4) {
                 to[bytes.blue] = from[0];
                 to[bytes.green] = from[1];

@@ -21,8 +21,9 @@ public:
 
     DirectPlugin() {
         library = dlopen(VARNOXEL_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
-        auto entry = library ? reinterpret_cast<AEffect* (*)(audioMasterCallback)>(dlsym(library, "VSTPluginMain"))
-                             : nullptr;
+        auto entry =
+            library ? reinterpret_cast<AEffect* (*)(audioMasterCallback)>(dlsym(library, "VSTPluginMain"))
+                    : nullptr;
         current = this;
         if (entry) effect = entry(callback);
         if (effect) effect->user = this;
@@ -52,7 +53,8 @@ public:
     }
 
 private:
-    static VstIntPtr callback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr, void* ptr, float opt) {
+    static VstIntPtr callback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr, void* ptr,
+                              float opt) {
         // Calls from the constructor come before the record is ours.
         DirectPlugin* self = effect && effect->user ? static_cast<DirectPlugin*>(effect->user) : current;
         if (self) {

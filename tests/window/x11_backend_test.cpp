@@ -1,10 +1,11 @@
 // The editor in real X11 windows: a child of the host's window while open,
 // nothing left behind after close, the headless frame buffer where there is
 // no server or no usable parent, and a host that destroys its window first.
-// Before X11, whose macros (None, Bool, ...) break its templates.
+// clang-format off
+// gtest before X11, whose macros (None, Bool, ...) break its templates.
 #include <gtest/gtest.h>
-
 #include <X11/Xlib.h>
+// clang-format on
 #include <dirent.h>
 
 #include <atomic>

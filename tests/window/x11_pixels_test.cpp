@@ -1,17 +1,17 @@
 // The frame buffer's pixels in every true-colour layout an X server may use:
 // the direct path for 32-bit pixels in both byte orders and the general one
 // for narrower pixels, each cut to the masks' widths.
-// Before X11, whose macros (None, Bool, ...) break its templates.
+// clang-format off
+// gtest before X11, whose macros (None, Bool, ...) break its templates.
 #include <gtest/gtest.h>
-
+#include "gui/x11_pixels.h"
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+// clang-format on
 
 #include <array>
 #include <cstdint>
 #include <vector>
-
-#include "gui/x11_pixels.h"
 
 namespace {
 
@@ -82,8 +82,7 @@ TEST(X11Pixels, EveryLayoutGetsTheFrameBuffersColoursInTheChangedAreaOnly) {
         for (int y = 0; y < kH; ++y)
             for (int x = 0; x < kW; ++x) {
                 auto c = colourAt(x, y);
-                const unsigned long want =
-                    area.contains({x, y}) ? expected(l, c[0], c[1], c[2]) : untouched;
+                const unsigned long want = area.contains({x, y}) ? expected(l, c[0], c[1], c[2]) : untouched;
                 ASSERT_EQ(XGetPixel(&image, x, y), want) << "at " << x << "," << y;
             }
     }

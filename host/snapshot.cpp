@@ -103,6 +103,16 @@ void idleEditor(PluginInstance& plugin, EditorWindow& window, int times) {
 
 bool takeSnapshot(PluginInstance& plugin, EditorWindow& window, const SnapshotOptions& options,
                   RgbImage& picture, std::string& error) {
+    for (int i = 1; i <= options.reopen; ++i) {
+        plugin.dispatch(effEditOpen, 0, 0, window.parentHandle());
+        idleEditor(plugin, window, 2);
+        plugin.dispatch(effEditClose);
+        window.pumpMessages();
+        if (window.childWindowCount() != 0) {
+            error = "the editor left a window behind after close " + std::to_string(i);
+            return false;
+        }
+    }
     plugin.dispatch(effEditOpen, 0, 0, window.parentHandle());
     idleEditor(plugin, window, kSettleIdles);
     bool done = true;

@@ -12,6 +12,9 @@
 namespace host {
 
 struct SnapshotOptions {
+    // Times the editor is opened and closed before the picture, as a host
+    // does when the user toggles the window; each close must leave no window.
+    int reopen = 0;
     // Tab to press before the picture: -1 leaves the tab row alone.
     int panel = -1;  // 0 manual, 1 global
     int page = -1;   // 0 upper, 1 lower, 2 pedal

@@ -16,8 +16,8 @@ const char* const kUsage =
     "                     [--program N] [--set INDEX=VALUE]... [--rate HZ] [--block N]\n"
     "                     [--tail SECONDS] [--config FILE] [--host-log]\n"
     "  varnoxel-host snapshot PLUGIN --out FILE.png [--panel manual|global] [--page upper|lower|pedal]\n"
-    "                     [--drag X0,Y0,X1,Y1] [--program N] [--set INDEX=VALUE]... [--config FILE]\n"
-    "                     [--host-log]\n"
+    "                     [--drag X0,Y0,X1,Y1] [--reopen N] [--program N] [--set INDEX=VALUE]...\n"
+    "                     [--config FILE] [--host-log]\n"
     "\n"
     "info prints what the plug-in says about itself: identity, I/O, flags, capabilities, output\n"
     "pins, every parameter and every program, after the given program and parameter values.\n"
@@ -27,7 +27,7 @@ const char* const kUsage =
     "the plug-in made to the host. Defaults: 44100 Hz, blocks of 512 frames, 2 s of tail.\n"
     "snapshot opens the editor in a window of the tool's own (X11 on Linux, needing DISPLAY),\n"
     "clicks the given tabs and drags from X0,Y0 to X1,Y1 with real mouse input, and saves what\n"
-    "the window shows as a PNG file.\n";
+    "the window shows as a PNG file; --reopen N opens and closes the editor N times first.\n";
 
 namespace {
 
@@ -151,6 +151,10 @@ bool parseCommandLine(int argc, char** argv, ToolOptions& options, std::string& 
             if (!value(text)) return false;
             options.snapshot.page = indexOf(text, {"upper", "lower", "pedal"});
             if (options.snapshot.page < 0) return bad(text);
+        } else if (snapshot && option == "--reopen") {
+            if (!value(text)) return false;
+            if (!host::parseInt(text, number) || number < 0 || number > 10000) return bad(text);
+            options.snapshot.reopen = static_cast<int>(number);
         } else if (snapshot && option == "--drag") {
             if (!value(text)) return false;
             if (!parseDrag(text, options.snapshot)) return bad(text);

@@ -194,7 +194,7 @@ TEST(SnapshotCommand, WritesWhatTheWindowShowedAndRefusesBadOptions) {
     };
 
     const std::string png = (dir / "global-pedal.png").string();
-    ASSERT_EQ(run("--out '" + png + "' --panel global --page pedal"), 0);
+    ASSERT_EQ(run("--out '" + png + "' --panel global --page pedal --reopen 3"), 0);
     std::ifstream in(png, std::ios::binary);
     const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
     host::RgbImage written;
@@ -206,9 +206,10 @@ TEST(SnapshotCommand, WritesWhatTheWindowShowedAndRefusesBadOptions) {
         int status;
     };
     const Bad bad[] = {
-        {"--panel global", 2},                   // no --out
-        {"--out x.png --page sideways", 2},      // no such page
-        {"--out x.png --drag 1,2,3", 2},         // three numbers
+        {"--panel global", 2},               // no --out
+        {"--out x.png --page sideways", 2},  // no such page
+        {"--out x.png --drag 1,2,3", 2},     // three numbers
+        {"--out x.png --reopen -1", 2},
         {"--out x.png --drag 10,10,10,440", 1},  // below the window
         {"--out /nonexistent-folder/x.png", 1},  // cannot be written
     };

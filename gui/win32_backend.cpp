@@ -52,6 +52,9 @@ private:
     win32::WindowClass windowClass;
     HWND hwnd = nullptr;
     bool captured = false;
+    // Until the first idle has drawn, paints are left to the one that idle
+    // asks for: no black flash of an empty frame buffer.
+    bool drawn = false;
     CPoint lastMouse;
 };
 
@@ -76,6 +79,7 @@ Win32Backend::~Win32Backend() {
 void Win32Backend::show(const CRect& area) {
     // Never with a null window: that would invalidate every window there is.
     if (!hwnd) return;
+    drawn = true;
     RECT r{area.left, area.top, area.right, area.bottom};
     InvalidateRect(hwnd, &r, FALSE);
 }
@@ -95,7 +99,7 @@ void Win32Backend::paint() {
     HDC dc = BeginPaint(hwnd, &ps);
     const CRect r = CRect(ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right, ps.rcPaint.bottom)
                         .intersected(buffer.bounds());
-    if (dc && !r.isEmpty()) {
+    if (dc && drawn && !r.isEmpty()) {
         // The rows of the rectangle as a top-down DIB of their own, whose
         // stride is the frame buffer's: no question where the source rows
         // start.

@@ -76,6 +76,9 @@ private:
     XImage* image = nullptr;
     std::unique_ptr<char[]> imagePixels;
     bool alive = false;  // false once the window is destroyed, by us or with the host's
+    // Until the first idle has drawn, exposures are left to that idle's
+    // image of the whole window: no black flash of an empty frame buffer.
+    bool drawn = false;
     bool pumping = false;
 };
 
@@ -156,6 +159,7 @@ X11Backend::~X11Backend() {
 
 void X11Backend::show(const CRect& area) {
     if (!alive) return;
+    drawn = true;
     const CRect r = area.intersected(buffer.bounds());
     if (r.isEmpty()) return;
     x11::convertPixels(buffer, r, image);
@@ -186,7 +190,7 @@ void X11Backend::handle(const XEvent& event) {
     switch (event.type) {
         case Expose: {
             const XExposeEvent& e = event.xexpose;
-            events.windowExposed({e.x, e.y, e.x + e.width, e.y + e.height});
+            if (drawn) events.windowExposed({e.x, e.y, e.x + e.width, e.y + e.height});
             break;
         }
         case ButtonPress: {

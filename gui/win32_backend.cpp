@@ -86,7 +86,8 @@ void Win32Backend::show(const CRect& area) {
 
 void Win32Backend::captureMouse(bool on) {
     if (!hwnd) return;
-    // Cleared first: releasing sends WM_CAPTURECHANGED at once.
+    // Recorded first: ReleaseCapture sends WM_CAPTURECHANGED at once, which
+    // must not read as a capture taken away.
     captured = on;
     if (on)
         SetCapture(hwnd);

@@ -64,6 +64,11 @@ void checkAllocations(CheckContext& c) {
             if (c.chance(0.3))
                 rig->events.add(c.uniform(0, s.block - 1), 0xB0 | c.uniform(0, 15), c.uniform(0, 127),
                                 c.uniform(0, 127));
+            // Volume and sustain in every few blocks, on the first channels.
+            if (b % 8 == 0) {
+                rig->events.add(c.uniform(0, s.block - 1), 0xB0 | c.uniform(0, 2), 7, c.uniform(60, 127));
+                rig->events.add(c.uniform(0, s.block - 1), 0xB0 | c.uniform(0, 2), 64, c.uniform(0, 127));
+            }
             if (c.chance(0.1))
                 rig->events.add(c.uniform(0, s.block - 1), 0xE0 | c.uniform(0, 15), c.uniform(0, 127),
                                 c.uniform(0, 127));

@@ -115,6 +115,13 @@ void handle(Mock* m, const unsigned char* d) {
         case 0xB0:
             if ((d[1] & 0x7F) >= 120)
                 for (int i = 0; i < kVoices; ++i) voicesOf(m)[i].channel = -1;
+            // The volume controller moves the volume parameter and tells the
+            // host: its callback on the audio thread, whose own heap use is
+            // not the plug-in's.
+            if ((d[1] & 0x7F) == 7) {
+                m->values[3] = static_cast<float>(d[2] & 0x7F) / 127.0f;
+                m->host(&m->effect, audioMasterAutomate, 3, 0, nullptr, m->values[3]);
+            }
             break;
         default:
             break;

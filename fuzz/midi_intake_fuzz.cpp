@@ -51,8 +51,10 @@ struct Running {
         auto* header = reinterpret_cast<VstEvents*>(list.data());
         header->numEvents = count;
         header->reserved = 0;
-        auto** slots = reinterpret_cast<VstEvent**>(reinterpret_cast<char*>(header) + offsetof(VstEvents, events));
-        for (int i = 0; i < count; ++i) slots[i] = reinterpret_cast<VstEvent*>(&events[static_cast<std::size_t>(i)]);
+        auto** slots =
+            reinterpret_cast<VstEvent**>(reinterpret_cast<char*>(header) + offsetof(VstEvents, events));
+        for (int i = 0; i < count; ++i)
+            slots[i] = reinterpret_cast<VstEvent*>(&events[static_cast<std::size_t>(i)]);
         effect->dispatcher(effect, effProcessEvents, 0, 0, header, 0.0f);
     }
 

@@ -60,7 +60,8 @@ private:
 // A check's random choices are all drawn from the seed and its name.
 class CheckContext : public Random {
 public:
-    CheckContext(const Target& target, std::uint64_t seed, const std::string& checkName, double budgetSeconds);
+    CheckContext(const Target& target, std::uint64_t seed, const std::string& checkName,
+                 double budgetSeconds);
 
     const Target& target;
     // Extra time the check may spend on more random rounds (--minutes);

@@ -5,13 +5,17 @@ namespace {
 
 // In the order they run; a level runs every check of its number and below.
 constexpr Check kChecks[] = {
-    {"identity", 1, "record fields, names, versions, canDo answers and pins, stable across calls", checkIdentity},
+    {"identity", 1, "record fields, names, versions, canDo answers and pins, stable across calls",
+     checkIdentity},
     {"texts", 1, "parameter texts and program names within the interface's limits, stable", checkTexts},
     {"parameters", 2, "every value a host sets reads back as a value that round-trips", checkParameters},
     {"programs", 2, "random switches, renaming and copying; every parameter re-read", checkPrograms},
-    {"parameter-abuse", 3, "NaN, infinities, negative and large values, indices out of range", checkParameterAbuse},
-    {"audio-matrix", 3, "5 sample rates x 6 block sizes with random notes: finite, normal output", checkAudioMatrix},
-    {"release-silence", 4, "the organ: exact silence after the release (few LSB with phasers)", checkReleaseSilence},
+    {"parameter-abuse", 3, "NaN, infinities, negative and large values, indices out of range",
+     checkParameterAbuse},
+    {"audio-matrix", 3, "5 sample rates x 6 block sizes with random notes: finite, normal output",
+     checkAudioMatrix},
+    {"release-silence", 4, "the organ: exact silence after the release (few LSB with phasers)",
+     checkReleaseSilence},
     {"automation", 4, "random parameter changes every 32 frames while notes play", checkAutomation},
     {"allocations", 5, "no heap call in processEvents, processReplacing and process", checkAllocations},
     {"threads", 5, "parameter and program changes from another thread while rendering", checkThreads},

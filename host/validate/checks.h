@@ -19,9 +19,9 @@ void checkPrograms(CheckContext& context);      // switch, rename, copy, re-read
 void checkProgramAbuse(CheckContext& context);  // program numbers outside the range, long names
 
 // checks_audio.cpp
-void checkAudioMatrix(CheckContext& context);    // rates x block sizes with random notes
+void checkAudioMatrix(CheckContext& context);     // rates x block sizes with random notes
 void checkProcessEntries(CheckContext& context);  // process and processReplacing agree
-void checkAutomation(CheckContext& context);     // parameter changes every 32 frames
+void checkAutomation(CheckContext& context);      // parameter changes every 32 frames
 
 // checks_organ.cpp
 void checkReleaseSilence(CheckContext& context);  // the organ's exact silence after release

@@ -42,7 +42,8 @@ void checkAllocations(CheckContext& c) {
     struct Setup {
         int rate, block;
     };
-    for (Setup s : {Setup{44100, 512}, Setup{44100, 1}, Setup{48000, 64}, Setup{96000, 333}, Setup{44100, 4096}}) {
+    for (Setup s :
+         {Setup{44100, 512}, Setup{44100, 1}, Setup{48000, 64}, Setup{96000, 333}, Setup{44100, 4096}}) {
         std::unique_ptr<Rig> rig;
         {
             // The plug-in's construction surely allocates; if nothing is
@@ -118,8 +119,10 @@ void checkAllocations(CheckContext& c) {
         c.fail(std::to_string(inAudio.allocations) + " allocations and " + std::to_string(inAudio.releases) +
                " releases in the audio calls; the first in " + inAudio.first);
     if (inSetParameter.allocations || inSetParameter.releases)
-        c.note(std::to_string(inSetParameter.allocations) + " allocations in setParameter called from the audio "
-               "thread; the first in " + inSetParameter.first);
+        c.note(std::to_string(inSetParameter.allocations) +
+               " allocations in setParameter called from the audio "
+               "thread; the first in " +
+               inSetParameter.first);
     if (!sawPlugin)
         c.inconclusive("no heap call was seen while the plug-in was created: it keeps a heap of its own");
 #endif

@@ -59,7 +59,8 @@ void checkAutomation(CheckContext& c) {
         for (int k = 0; k < subBlocks; ++k) {
             if (params > 0) {
                 const VstInt32 index = c.uniform(0, params - 1);
-                const float value = c.chance(0.1) ? static_cast<float>(c.uniform(0, 1)) : static_cast<float>(c.unit());
+                const float value =
+                    c.chance(0.1) ? static_cast<float>(c.uniform(0, 1)) : static_cast<float>(c.unit());
                 p.setParameter(index, value);
             }
             if (programs > 1 && c.chance(0.002)) p.setProgram(c.uniform(0, programs - 1));
@@ -76,8 +77,8 @@ void checkAutomation(CheckContext& c) {
                 c.fail("after automation parameter " + std::to_string(i) + " reads " + host::formatFloat(v));
         }
         ++rounds;
-    } while (!c.failed() &&
-             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < c.budgetSeconds);
+    } while (!c.failed() && std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() <
+                                c.budgetSeconds);
     if (rounds > 1) c.note(std::to_string(rounds) + " rounds");
     if (!sounded && c.target.isSynth()) c.inconclusive("a synth that stayed silent through every note");
 }

@@ -19,8 +19,8 @@ bool sounded(const Rig& rig) { return !rig.account.silent(); }
 
 // Plays the organ's notes out and checks the silence that must follow; for
 // any other plug-in only releases them.
-void releaseAndJudge(CheckContext& c, Rig& rig, NotePlayer& notes, const OrganFacts& organ, OrganRoutine routine,
-                     const std::string& where) {
+void releaseAndJudge(CheckContext& c, Rig& rig, NotePlayer& notes, const OrganFacts& organ,
+                     OrganRoutine routine, const std::string& where) {
     notes.releaseAll(rig.events);
     const int block = rig.blockSize();
     for (int done = 0; done < organReleaseFrames(rig.sampleRate()); done += block) rig.render(block);
@@ -74,8 +74,11 @@ void checkZeroFrames(CheckContext& c) {
         for (int ch = 0; ch < rig->outputs(); ++ch)
             for (int i = 0; i < 512; ++i)
                 if (rig->output(ch)[i] != kMark) {
-                    c.fail(std::string(k == 0 ? "processReplacing" : k == 1 ? "process" : "processEvents") +
-                           " with 0 frames wrote into output " + std::to_string(ch) + " at " + std::to_string(i));
+                    c.fail(std::string(k == 0   ? "processReplacing"
+                                       : k == 1 ? "process"
+                                                : "processEvents") +
+                           " with 0 frames wrote into output " + std::to_string(ch) + " at " +
+                           std::to_string(i));
                     break;
                 }
     }
@@ -99,8 +102,8 @@ void checkEventFlood(CheckContext& c) {
         // order, all at one offset in round 3, unsorted in the last two.
         notes.play(c, rig->events, 1024, 700);
         while (rig->events.size() < 1000)
-            rig->events.add(c.uniform(0, 1023), (c.chance(0.5) ? 0xB0 : 0xE0) | c.uniform(0, 15), c.uniform(0, 127),
-                            c.uniform(0, 127));
+            rig->events.add(c.uniform(0, 1023), (c.chance(0.5) ? 0xB0 : 0xE0) | c.uniform(0, 15),
+                            c.uniform(0, 127), c.uniform(0, 127));
         if (round == 3)
             for (int i = 0; i < rig->events.size(); ++i) rig->events.at(i).deltaFrames = 0;
         if (round < 4) {
@@ -146,14 +149,16 @@ void checkHeldNotes(CheckContext& c) {
         for (int k = 0; k < 128; ++k) keys.push_back(k);
         for (std::size_t k = keys.size(); k > 1; --k)
             std::swap(keys[k - 1], keys[static_cast<std::size_t>(c.uniform(0, static_cast<int>(k) - 1))]);
-        for (int k = 0; k < 40; ++k) rig->events.add(c.uniform(0, 255), 0x90 | (k % 3), keys[static_cast<std::size_t>(k)], 127);
+        for (int k = 0; k < 40; ++k)
+            rig->events.add(c.uniform(0, 255), 0x90 | (k % 3), keys[static_cast<std::size_t>(k)], 127);
         for (int k = 0; k < 48000 / 256; ++k) rig->render(256);
         if (c.target.isSynth() && rig->account.silent()) {
             c.inconclusive("forty held notes gave no sound");
             return;
         }
         for (int k = 0; k < 40; ++k) rig->events.add(0, 0x80 | (k % 3), keys[static_cast<std::size_t>(k)], 0);
-        releaseAndJudge(c, *rig, notes, organ, routine, std::string("forty notes released, ") + routineName(routine));
+        releaseAndJudge(c, *rig, notes, organ, routine,
+                        std::string("forty notes released, ") + routineName(routine));
         rig->account.judge(c, "forty held notes");
         if (!organ.present) return;  // one round is enough for a plug-in without routines
     }
@@ -197,10 +202,12 @@ void checkPitchBend(CheckContext& c) {
     };
     // The ends, the centre, and bytes with the top bit set that a broken
     // host or file may pass on.
-    const Bend bends[] = {{0, 0}, {127, 127}, {0, 64}, {127, 0}, {0, 127}, {255, 255}, {128, 128}, {0, 255}, {255, 0}};
+    const Bend bends[] = {{0, 0},     {127, 127}, {0, 64},  {127, 0}, {0, 127},
+                          {255, 255}, {128, 128}, {0, 255}, {255, 0}};
     for (int k = 0; k < 400; ++k) {
         for (int i = 0; i < 32; ++i) {
-            const Bend b = bends[static_cast<std::size_t>(c.uniform(0, static_cast<int>(std::size(bends)) - 1))];
+            const Bend b =
+                bends[static_cast<std::size_t>(c.uniform(0, static_cast<int>(std::size(bends)) - 1))];
             rig->events.add(i * 4, 0xE0 | c.uniform(0, 3), b.lsb, b.msb);
         }
         if (c.chance(0.1)) notes.play(c, rig->events, 1, 2, 0, 3);
@@ -259,8 +266,7 @@ void checkSetupChanges(CheckContext& c) {
             const bool suspend = c.chance(0.8);
             unsuspended += suspend ? 0 : 1;
             if (suspend) p.suspend();
-            if (c.chance(0.7))
-                rig->setSampleRate(kMatrixRates[static_cast<std::size_t>(c.uniform(0, 4))]);
+            if (c.chance(0.7)) rig->setSampleRate(kMatrixRates[static_cast<std::size_t>(c.uniform(0, 4))]);
             if (c.chance(0.7)) {
                 block = kMatrixBlocks[static_cast<std::size_t>(c.uniform(0, 5))];
                 rig->setBlockSize(block);

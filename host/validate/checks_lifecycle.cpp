@@ -26,7 +26,8 @@ double residentMiB() {
     long pages = 0, resident = 0;
     const int read = std::fscanf(f, "%ld %ld", &pages, &resident);
     std::fclose(f);
-    return read == 2 ? static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1 << 20) : 0;
+    return read == 2 ? static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1 << 20)
+                     : 0;
 #else
     return 0;
 #endif
@@ -52,7 +53,8 @@ constexpr int kFrames = 256;
 
 std::vector<float> take(Rig& rig) {
     std::vector<float> out;
-    for (int ch = 0; ch < rig.outputs(); ++ch) out.insert(out.end(), rig.output(ch), rig.output(ch) + kFrames);
+    for (int ch = 0; ch < rig.outputs(); ++ch)
+        out.insert(out.end(), rig.output(ch), rig.output(ch) + kFrames);
     return out;
 }
 
@@ -127,7 +129,8 @@ void checkIndependentInstances(CheckContext& c) {
         notes.play(c, b->events, kFrames, 6);
         if (b->effect()->numParams > 0 && c.chance(0.5))
             b->plugin().setParameter(c.uniform(0, b->effect()->numParams - 1), static_cast<float>(c.unit()));
-        if (b->effect()->numPrograms > 1 && c.chance(0.1)) b->plugin().setProgram(c.uniform(0, b->effect()->numPrograms - 1));
+        if (b->effect()->numPrograms > 1 && c.chance(0.1))
+            b->plugin().setProgram(c.uniform(0, b->effect()->numPrograms - 1));
         // Interleaved as a host runs its tracks: b first, then a, then q.
         b->render(kFrames);
         a->render(kFrames);
@@ -140,12 +143,13 @@ void checkIndependentInstances(CheckContext& c) {
     if (quietAlone && !allZero(quiet)) c.fail("an instance without notes sounds while other instances play");
     if (!quietAlone) c.note("an instance without notes is not silent even alone");
     if (!deterministic) {
-        c.note("two runs of the same notes differ even alone, so instances cannot be compared sample by sample");
+        c.note(
+            "two runs of the same notes differ even alone, so instances cannot be compared sample by sample");
     } else if (together != solo) {
         std::size_t i = 0;
         while (i < solo.size() && i < together.size() && solo[i] == together[i]) ++i;
-        c.fail("an instance renders differently while others play (first difference at sample " + std::to_string(i) +
-               " of " + std::to_string(solo.size()) + ")");
+        c.fail("an instance renders differently while others play (first difference at sample " +
+               std::to_string(i) + " of " + std::to_string(solo.size()) + ")");
     }
     if (allZero(solo) && c.target.isSynth()) c.inconclusive("the performance gave no sound to compare");
 }
@@ -172,7 +176,8 @@ void checkEditor(CheckContext& c) {
             c.fail("the open editor gives no usable rectangle");
         }
         for (int k = r.uniform(0, 3); k > 0; --k) p.dispatch(effEditIdle);
-        if (params > 0 && r.chance(0.5)) p.setParameter(r.uniform(0, params - 1), static_cast<float>(r.unit()));
+        if (params > 0 && r.chance(0.5))
+            p.setParameter(r.uniform(0, params - 1), static_cast<float>(r.unit()));
         p.dispatch(effEditClose);
         return true;
     };
@@ -192,7 +197,8 @@ void checkEditor(CheckContext& c) {
             while (!stop.load(std::memory_order_relaxed)) {
                 notes.play(audioRandom, rig->events, 256, audioRandom.uniform(0, 3));
                 if (phase == 1 && params > 0)
-                    p.setParameter(audioRandom.uniform(0, params - 1), static_cast<float>(audioRandom.unit()));
+                    p.setParameter(audioRandom.uniform(0, params - 1),
+                                   static_cast<float>(audioRandom.unit()));
                 rig->render(256);
             }
         });

@@ -1,13 +1,11 @@
 // Identity and metadata: what the plug-in says about itself fits the
 // interface's limits and says the same every time it is asked.
-#include "host/validate/checks.h"
-
 #include <cstring>
-
 #include <string>
 #include <vector>
 
 #include "host/text_format.h"
+#include "host/validate/checks.h"
 #include "host/validate/text_probe.h"
 
 namespace validate {
@@ -24,8 +22,10 @@ constexpr int kParamChars = kVstMaxParamStrLen;
 constexpr int kDisplayHardChars = 63;
 
 constexpr const char* kCanDoQuestions[] = {
-    "receiveVstEvents", "receiveVstMidiEvent", "receiveVstTimeInfo", "sendVstEvents", "sendVstMidiEvent",
-    "offline",          "bypass",              "midiProgramNames",   "",              "ReceiveVstEvents",
+    "receiveVstEvents", "receiveVstMidiEvent", "receiveVstTimeInfo",
+    "sendVstEvents",    "sendVstMidiEvent",    "offline",
+    "bypass",           "midiProgramNames",    "",
+    "ReceiveVstEvents",
 };
 
 // Asks for a text twice and checks the limit and that both answers agree.
@@ -33,11 +33,13 @@ std::string askStable(CheckContext& c, AEffect* e, const std::string& what, VstI
                       int maxChars) {
     const TextProbe first = probeText(e, opcode, index);
     const TextProbe second = probeText(e, opcode, index);
-    if (std::string problem = textLimitProblem(first, maxChars); !problem.empty()) c.fail(what + ": " + problem);
+    if (std::string problem = textLimitProblem(first, maxChars); !problem.empty())
+        c.fail(what + ": " + problem);
     if (first.text != second.text || first.result != second.result)
         c.fail(what + " changes between two calls: " + host::quoteText(first.text) + " then " +
                host::quoteText(second.text));
-    if (hasControlCharacters(first.text)) c.fail(what + " holds control characters: " + host::quoteText(first.text));
+    if (hasControlCharacters(first.text))
+        c.fail(what + " holds control characters: " + host::quoteText(first.text));
     return first.text;
 }
 
@@ -156,8 +158,8 @@ void checkTexts(CheckContext& c) {
     }
     for (VstInt32 p = 0; p < programs; ++p) {
         plugin->setProgram(p);
-        const std::string name =
-            askStable(c, e, "program " + std::to_string(p) + " name", effGetProgramName, 0, kProgramNameChars);
+        const std::string name = askStable(c, e, "program " + std::to_string(p) + " name", effGetProgramName,
+                                           0, kProgramNameChars);
         if (answersIndexed && name != indexed[static_cast<std::size_t>(p)])
             c.fail("program " + std::to_string(p) + " is " + host::quoteText(name) + " when current but " +
                    host::quoteText(indexed[static_cast<std::size_t>(p)]) + " when asked by index");

@@ -33,7 +33,8 @@ void checkReleaseSilence(CheckContext& c) {
                     notes.play(c, rig->events, block, randomCount(c, block, rate, 10.0));
                     rig->render(block);
                 }
-                manualsSounded = manualsSounded || rig->account.channel(0).nonZero + rig->account.channel(1).nonZero > 0;
+                manualsSounded =
+                    manualsSounded || rig->account.channel(0).nonZero + rig->account.channel(1).nonZero > 0;
                 pedalsSounded = pedalsSounded || rig->account.channel(2).nonZero > 0;
                 notes.releaseAll(rig->events);
                 for (int done = 0; done < organReleaseFrames(rate); done += block) rig->render(block);
@@ -48,7 +49,8 @@ void checkReleaseSilence(CheckContext& c) {
         }
     }
     if (!manualsSounded && !pedalsSounded)
-        c.inconclusive("the organ stayed silent through every note, so its silence afterwards proves nothing");
+        c.inconclusive(
+            "the organ stayed silent through every note, so its silence afterwards proves nothing");
     else if (!manualsSounded || !pedalsSounded)
         c.note(std::string("the ") + (manualsSounded ? "pedals" : "manuals") +
                " never sounded, so their silence proves nothing");

@@ -61,8 +61,8 @@ void checkParameters(CheckContext& c) {
             p.setParameter(i, got);
             const float again = p.getParameter(i);
             if (!sameBits(again, got))
-                c.fail(where + ": set to " + describe(x) + " reads " + describe(got) + ", set to that reads " +
-                       describe(again));
+                c.fail(where + ": set to " + describe(x) + " reads " + describe(got) +
+                       ", set to that reads " + describe(again));
             if (p.parameterDisplay(i) != display)
                 c.fail(where + ": display " + host::quoteText(display) + " becomes " +
                        host::quoteText(p.parameterDisplay(i)) + " when its own value is set again");
@@ -75,8 +75,9 @@ void checkParameters(CheckContext& c) {
     const std::vector<float> after = snapshot(p);
     for (VstInt32 i = 0; i < n; ++i)
         if (!sameBits(before[static_cast<std::size_t>(i)], after[static_cast<std::size_t>(i)]))
-            c.fail("parameter " + std::to_string(i) + " moves from " + describe(before[static_cast<std::size_t>(i)]) +
-                   " to " + describe(after[static_cast<std::size_t>(i)]) +
+            c.fail("parameter " + std::to_string(i) + " moves from " +
+                   describe(before[static_cast<std::size_t>(i)]) + " to " +
+                   describe(after[static_cast<std::size_t>(i)]) +
                    " when every parameter is set to the value it reads");
 }
 
@@ -105,7 +106,8 @@ void checkParameterAbuse(CheckContext& c) {
             p.setParameter(i, x);
             const float got = p.getParameter(i);
             if (!storable(got))
-                c.fail("parameter " + std::to_string(i) + ": set to " + describe(x) + ", reads " + describe(got));
+                c.fail("parameter " + std::to_string(i) + ": set to " + describe(x) + ", reads " +
+                       describe(got));
             const TextProbe display = probeText(e, effGetParamDisplay, i);
             if (!display.terminated)
                 c.fail("parameter " + std::to_string(i) + ": set to " + describe(x) +
@@ -113,7 +115,8 @@ void checkParameterAbuse(CheckContext& c) {
         }
     }
     // The engine has seen every odd value; it must still render sound, not NaN.
-    for (VstInt32 i = 0; i < n; ++i) p.setParameter(i, odd[static_cast<std::size_t>(c.uniform(0, static_cast<int>(std::size(odd)) - 1))]);
+    for (VstInt32 i = 0; i < n; ++i)
+        p.setParameter(i, odd[static_cast<std::size_t>(c.uniform(0, static_cast<int>(std::size(odd)) - 1))]);
     NotePlayer notes;
     for (int block = 0; block < 40; ++block) {
         notes.play(c, rig->events, 512, 4);
@@ -133,15 +136,17 @@ void checkParameterAbuse(CheckContext& c) {
         if (!std::isfinite(got)) c.note(where + ": getParameter gives " + describe(got));
         for (VstInt32 opcode : {effGetParamName, effGetParamLabel, effGetParamDisplay}) {
             const TextProbe t = probeText(e, opcode, i);
-            if (!t.terminated) c.fail(where + ": text of opcode " + std::to_string(opcode) + " has no terminating zero");
+            if (!t.terminated)
+                c.fail(where + ": text of opcode " + std::to_string(opcode) + " has no terminating zero");
         }
         p.dispatch(effCanBeAutomated, i);
     }
     const std::vector<float> after = snapshot(p);
     for (VstInt32 i = 0; i < n; ++i)
         if (!sameBits(before[static_cast<std::size_t>(i)], after[static_cast<std::size_t>(i)]))
-            c.fail("parameter " + std::to_string(i) + " changed from " + describe(before[static_cast<std::size_t>(i)]) +
-                   " to " + describe(after[static_cast<std::size_t>(i)]) + " by calls with indices out of range");
+            c.fail("parameter " + std::to_string(i) + " changed from " +
+                   describe(before[static_cast<std::size_t>(i)]) + " to " +
+                   describe(after[static_cast<std::size_t>(i)]) + " by calls with indices out of range");
 }
 
 }  // namespace validate

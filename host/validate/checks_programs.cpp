@@ -32,7 +32,8 @@ bool sameValues(const std::vector<float>& a, const std::vector<float>& b) {
 std::string firstDifference(const std::vector<float>& a, const std::vector<float>& b) {
     for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
         if (std::memcmp(&a[i], &b[i], sizeof(float)) != 0)
-            return "parameter " + std::to_string(i) + " " + host::formatFloat(a[i]) + " vs " + host::formatFloat(b[i]);
+            return "parameter " + std::to_string(i) + " " + host::formatFloat(a[i]) + " vs " +
+                   host::formatFloat(b[i]);
     return "different numbers of values";
 }
 
@@ -72,8 +73,9 @@ void checkPrograms(CheckContext& c) {
         auto [it, fresh] = seen.emplace(program, s);
         if (!fresh) {
             if (!sameValues(it->second.values, s.values))
-                c.fail(std::string(when) + ": program " + std::to_string(program) + " reads differently than before (" +
-                       firstDifference(it->second.values, s.values) + ")");
+                c.fail(std::string(when) + ": program " + std::to_string(program) +
+                       " reads differently than before (" + firstDifference(it->second.values, s.values) +
+                       ")");
             if (it->second.name != s.name)
                 c.fail(std::string(when) + ": program " + std::to_string(program) + " was " +
                        host::quoteText(it->second.name) + ", is " + host::quoteText(s.name));
@@ -85,21 +87,22 @@ void checkPrograms(CheckContext& c) {
     for (std::size_t k = order.size(); k > 1; --k)
         std::swap(order[k - 1], order[static_cast<std::size_t>(c.uniform(0, static_cast<int>(k) - 1))]);
     for (VstInt32 program : order) visit(program, "first visit");
-    for (int k = 0; k < 300; ++k) visit(order[static_cast<std::size_t>(c.uniform(0, visited - 1))], "random switch");
+    for (int k = 0; k < 300; ++k)
+        visit(order[static_cast<std::size_t>(c.uniform(0, visited - 1))], "random switch");
 
     // Renaming changes the current program's name and no other.
     const VstInt32 target = order[static_cast<std::size_t>(c.uniform(0, visited - 1))];
     p.setProgram(target);
     const std::string oldName = p.programName();
-    for (const std::string& name : {std::string("Validator 0123456789ABC"), std::string("x"), std::string()}) {
+    for (const std::string& name :
+         {std::string("Validator 0123456789ABC"), std::string("x"), std::string()}) {
         rename(p, name);
         const std::string got = p.programName();
         if (got == oldName && name != oldName) {
             c.note("program names stay as they are (renaming is ignored)");
             break;
         }
-        if (got != name)
-            c.fail("renamed to " + host::quoteText(name) + ", reads " + host::quoteText(got));
+        if (got != name) c.fail("renamed to " + host::quoteText(name) + ", reads " + host::quoteText(got));
         seen[target].name = got;
     }
     for (VstInt32 program : order) visit(program, "after renaming");
@@ -116,8 +119,8 @@ void checkPrograms(CheckContext& c) {
             p.setProgram(destination);
             const ProgramState copy = readCurrent(p);
             if (!sameValues(edited.values, copy.values))
-                c.fail("program " + std::to_string(destination) + " is no copy of program " + std::to_string(source) +
-                       " (" + firstDifference(edited.values, copy.values) + ")");
+                c.fail("program " + std::to_string(destination) + " is no copy of program " +
+                       std::to_string(source) + " (" + firstDifference(edited.values, copy.values) + ")");
             if (copy.name != edited.name)
                 c.fail("the copy is named " + host::quoteText(copy.name) + ", its original " +
                        host::quoteText(edited.name));
@@ -143,12 +146,14 @@ void checkProgramAbuse(CheckContext& c) {
         p.programNameIndexed(k, name);
         names.push_back(name);
     }
-    for (VstIntPtr bad : {static_cast<VstIntPtr>(n), static_cast<VstIntPtr>(n) + 1, static_cast<VstIntPtr>(-1),
-                          static_cast<VstIntPtr>(1) << 20, static_cast<VstIntPtr>(INT_MAX)}) {
+    for (VstIntPtr bad :
+         {static_cast<VstIntPtr>(n), static_cast<VstIntPtr>(n) + 1, static_cast<VstIntPtr>(-1),
+          static_cast<VstIntPtr>(1) << 20, static_cast<VstIntPtr>(INT_MAX)}) {
         p.dispatch(effSetProgram, 0, bad);
         const VstInt32 now = p.program();
         if (now < 0 || now >= n)
-            c.fail("after effSetProgram(" + std::to_string(bad) + ") the current program is " + std::to_string(now));
+            c.fail("after effSetProgram(" + std::to_string(bad) + ") the current program is " +
+                   std::to_string(now));
         const TextProbe name = probeText(e, effGetProgramName);
         if (!name.terminated) c.fail("after effSetProgram(" + std::to_string(bad) + ") the name has no zero");
         p.setProgram(current);
@@ -156,7 +161,8 @@ void checkProgramAbuse(CheckContext& c) {
     for (VstInt32 bad : {n, n + 1, -1, 1 << 20}) {
         const TextProbe t = probeText(e, effGetProgramNameIndexed, bad, -1);
         if (!t.terminated || t.text.size() > static_cast<std::size_t>(kVstMaxProgNameLen - 1))
-            c.fail("effGetProgramNameIndexed(" + std::to_string(bad) + ") gives an unterminated or overlong text");
+            c.fail("effGetProgramNameIndexed(" + std::to_string(bad) +
+                   ") gives an unterminated or overlong text");
         p.dispatch(effCopyProgram, bad);
     }
     // A host that sends a longer name than the interface allows must not

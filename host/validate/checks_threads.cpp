@@ -52,7 +52,8 @@ void checkThreads(CheckContext& c) {
                 const VstInt32 i = c.uniform(0, params - 1);
                 const float v = p.getParameter(i);
                 if (!(v >= 0.0f && v <= 1.0f))
-                    c.fail("parameter " + std::to_string(i) + " reads " + host::formatFloat(v) + " while rendering");
+                    c.fail("parameter " + std::to_string(i) + " reads " + host::formatFloat(v) +
+                           " while rendering");
                 p.parameterDisplay(i);
             } else if (programs > 0 && what < 95) {
                 p.setProgram(c.uniform(0, programs - 1));
@@ -65,9 +66,11 @@ void checkThreads(CheckContext& c) {
     stop.store(true);
     audio.join();
     rig->account.judge(c, "while changes came from another thread");
-    if (blocks.load() < 10) c.fail("only " + std::to_string(blocks.load()) + " blocks rendered in " +
-                                   host::formatFixed(seconds, 1) + " s");
-    c.note(std::to_string(blocks.load()) + " blocks rendered against " + std::to_string(changes) + " changes");
+    if (blocks.load() < 10)
+        c.fail("only " + std::to_string(blocks.load()) + " blocks rendered in " +
+               host::formatFixed(seconds, 1) + " s");
+    c.note(std::to_string(blocks.load()) + " blocks rendered against " + std::to_string(changes) +
+           " changes");
 }
 
 }  // namespace validate

@@ -11,7 +11,8 @@ OrganFacts findOrgan(const Target& target) {
     f.modulationMode = target.parameterIndex("VibMode");
     f.manualRelease = target.parameterIndex("MnAtkRel");
     f.pedalRelease = target.parameterIndex("PAtkRel");
-    f.present = f.modulationMode >= 0 && f.manualRelease >= 0 && f.pedalRelease >= 0 && target.numOutputs() == 4;
+    f.present =
+        f.modulationMode >= 0 && f.manualRelease >= 0 && f.pedalRelease >= 0 && target.numOutputs() == 4;
     return f;
 }
 
@@ -37,7 +38,8 @@ void setOrganForRelease(host::PluginInstance& plugin, const OrganFacts& facts, O
 
 int organReleaseFrames(int sampleRate) { return sampleRate / 10; }
 
-bool judgeOrganSilence(CheckContext& c, Rig& rig, int frames, OrganRoutine routine, const std::string& where) {
+bool judgeOrganSilence(CheckContext& c, Rig& rig, int frames, OrganRoutine routine,
+                       const std::string& where) {
     const bool phaser = routine == OrganRoutine::Phaser8 || routine == OrganRoutine::Phaser12;
     for (int channel = 0; channel < 4; ++channel) {
         const float limit = channel < 2 && phaser ? kPhaserLimitCycle : 0.0f;
@@ -45,7 +47,8 @@ bool judgeOrganSilence(CheckContext& c, Rig& rig, int frames, OrganRoutine routi
         for (int i = 0; i < frames; ++i) {
             if (std::fabs(x[i]) > limit || std::isnan(x[i])) {
                 c.fail(where + ": output " + std::to_string(channel) + " is " + host::formatFloat(x[i]) +
-                       " after the release (" + routineName(routine) + ", limit " + host::formatFloat(limit) + ")");
+                       " after the release (" + routineName(routine) + ", limit " + host::formatFloat(limit) +
+                       ")");
                 return false;
             }
         }

@@ -41,6 +41,7 @@ constexpr float kPhaserLimitCycle = 8 * kOrganLsb;
 // block) that is not silent: exact zeros on the pedal outputs 2 and 3 and,
 // except with a phaser, on the manual outputs 0 and 1; at most the phaser's
 // limit cycle there with a phaser. Returns false at the first such sample.
-bool judgeOrganSilence(CheckContext& context, Rig& rig, int frames, OrganRoutine routine, const std::string& where);
+bool judgeOrganSilence(CheckContext& context, Rig& rig, int frames, OrganRoutine routine,
+                       const std::string& where);
 
 }  // namespace validate

@@ -40,8 +40,9 @@ VstEvents* EventBlock::list() {
 }
 
 void EventBlock::sortByTime() {
-    std::stable_sort(events_.begin(), events_.begin() + count_,
-                     [](const VstMidiEvent& a, const VstMidiEvent& b) { return a.deltaFrames < b.deltaFrames; });
+    std::stable_sort(
+        events_.begin(), events_.begin() + count_,
+        [](const VstMidiEvent& a, const VstMidiEvent& b) { return a.deltaFrames < b.deltaFrames; });
 }
 
 void OutputAccount::add(const float* const* outputs, int channels, int frames) {

@@ -94,7 +94,9 @@ public:
     void reserve(int frames);
     float** inputPointers() { return inputPointers_.data(); }
     float** outputPointers() { return outputPointers_.data(); }
-    const float* output(int channel) const { return outputBuffers_[static_cast<std::size_t>(channel)].data(); }
+    const float* output(int channel) const {
+        return outputBuffers_[static_cast<std::size_t>(channel)].data();
+    }
 
     void setSampleRate(int rate);
     void setBlockSize(int frames);

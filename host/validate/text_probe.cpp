@@ -27,14 +27,14 @@ TextProbe probeText(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr 
     const void* zero = std::memchr(buffer.data(), 0, buffer.size());
     probe.terminated = zero != nullptr;
     const std::size_t length =
-        zero ? static_cast<std::size_t>(static_cast<const unsigned char*>(zero) - buffer.data()) : buffer.size();
+        zero ? static_cast<std::size_t>(static_cast<const unsigned char*>(zero) - buffer.data())
+             : buffer.size();
     probe.text.assign(reinterpret_cast<const char*>(buffer.data()), length);
     return probe;
 }
 
 std::string textLimitProblem(const TextProbe& probe, int maxChars) {
-    if (!probe.terminated)
-        return "no terminating zero within " + std::to_string(kProbeBufferSize) + " bytes";
+    if (!probe.terminated) return "no terminating zero within " + std::to_string(kProbeBufferSize) + " bytes";
     if (static_cast<int>(probe.text.size()) > maxChars)
         return host::quoteText(probe.text) + " has " + std::to_string(probe.text.size()) +
                " characters, more than the limit of " + std::to_string(maxChars);

@@ -11,19 +11,20 @@
 #include "host/validate/check.h"
 
 #ifdef __linux__
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 #endif
 
 #ifdef __linux__
 namespace {
 // The first report summary of a sanitizer in this process, if any.
 char sanitizerSummary[512] = {};
-}
+}  // namespace
 
 // Called by the address, thread and undefined-behaviour sanitizers with the
 // summary of each report, in place of printing it: a report during a check
@@ -89,7 +90,8 @@ int parse(int argc, char** argv, Options& o) {
             o.minutes = d;
         } else if (option == "--only") {
             if (!value(text)) return usageError("--only needs a check name");
-            if (!knownCheck(text)) return usageError("no check named \"" + std::string(text) + "\" (see --list)");
+            if (!knownCheck(text))
+                return usageError("no check named \"" + std::string(text) + "\" (see --list)");
             o.only.emplace_back(text);
         } else if (option == "--list") {
             o.list = true;
@@ -134,7 +136,8 @@ Outcome runHere(const Target& target, const Check& check, const Options& o, doub
     std::printf("%s\n", line.c_str());
     for (const std::string& l : context.lines()) std::printf("%s\n", l.c_str());
     if (outcome == Outcome::Failed)
-        std::printf("    reproduce: --seed %llu --only %s\n", static_cast<unsigned long long>(o.seed), check.name);
+        std::printf("    reproduce: --seed %llu --only %s\n", static_cast<unsigned long long>(o.seed),
+                    check.name);
     std::fflush(stdout);
     return outcome;
 }
@@ -179,7 +182,8 @@ Outcome runForked(const Target& target, const Check& check, const Options& o, do
     else  // a sanitizer's report, or an exit inside the plug-in
         std::printf("FAIL %s (level %d): the process ended with status %d\n", check.name, check.level,
                     WIFEXITED(status) ? WEXITSTATUS(status) : -1);
-    std::printf("    reproduce: --seed %llu --only %s\n", static_cast<unsigned long long>(o.seed), check.name);
+    std::printf("    reproduce: --seed %llu --only %s\n", static_cast<unsigned long long>(o.seed),
+                check.name);
     std::fflush(stdout);
     return Outcome::Failed;
 }
@@ -215,17 +219,19 @@ int runValidate(int argc, char** argv) {
         std::fprintf(stderr, "varnoxel-host: %s\n", error.c_str());
         return 1;
     }
-    std::printf("validate %s: \"%s\", %d parameters, %d programs, %d inputs, %d outputs%s%s; level %d, seed %llu\n",
-                o.plugin.c_str(), target.name().c_str(), target.numParams(), target.numPrograms(),
-                target.numInputs(), target.numOutputs(), target.isSynth() ? ", synth" : "",
-                target.hasEditor() ? ", editor" : "", o.level, static_cast<unsigned long long>(o.seed));
+    std::printf(
+        "validate %s: \"%s\", %d parameters, %d programs, %d inputs, %d outputs%s%s; level %d, seed %llu\n",
+        o.plugin.c_str(), target.name().c_str(), target.numParams(), target.numPrograms(), target.numInputs(),
+        target.numOutputs(), target.isSynth() ? ", synth" : "", target.hasEditor() ? ", editor" : "", o.level,
+        static_cast<unsigned long long>(o.seed));
     std::fflush(stdout);
 
     const double budget = selected.empty() ? 0 : o.minutes * 60.0 / static_cast<double>(selected.size());
     int passed = 0, failed = 0, skipped = 0, inconclusive = 0;
     for (const Check* check : selected) {
 #ifdef __linux__
-        const Outcome outcome = o.fork ? runForked(target, *check, o, budget) : runHere(target, *check, o, budget);
+        const Outcome outcome =
+            o.fork ? runForked(target, *check, o, budget) : runHere(target, *check, o, budget);
 #else
         const Outcome outcome = runHere(target, *check, o, budget);
 #endif

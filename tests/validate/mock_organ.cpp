@@ -149,7 +149,8 @@ void render(AEffect* e, float** outputs, VstInt32 frames) {
         for (int k = 0; k < kVoices; ++k) {
             Voice& v = voices[k];
             if (v.channel < 0) continue;
-            const float s = static_cast<float>(std::sin(6.283185307179586 * v.phase)) * v.level * m->values[3] * 0.2f;
+            const float s =
+                static_cast<float>(std::sin(6.283185307179586 * v.phase)) * v.level * m->values[3] * 0.2f;
             v.phase += v.step;
             v.phase -= std::floor(v.phase);
             const int out = v.channel == 2 ? 2 : 0;
@@ -169,9 +170,13 @@ void render(AEffect* e, float** outputs, VstInt32 frames) {
     m->pendingCount = 0;
 }
 
-void VSTCALLBACK processReplacing(AEffect* e, float**, float** outputs, VstInt32 frames) { render(e, outputs, frames); }
+void VSTCALLBACK processReplacing(AEffect* e, float**, float** outputs, VstInt32 frames) {
+    render(e, outputs, frames);
+}
 
-void VSTCALLBACK process(AEffect* e, float**, float** outputs, VstInt32 frames) { render(e, outputs, frames); }
+void VSTCALLBACK process(AEffect* e, float**, float** outputs, VstInt32 frames) {
+    render(e, outputs, frames);
+}
 
 void VSTCALLBACK setParameter(AEffect* e, VstInt32 index, float value) {
     if (index >= 0 && index < kParams) self(e)->values[index] = clampUnit(value);
@@ -189,7 +194,8 @@ void loadProgram(Mock* m, int p) {
     std::memcpy(m->values, m->programs[p].values, sizeof m->values);
 }
 
-VstIntPtr VSTCALLBACK dispatcher(AEffect* e, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) {
+VstIntPtr VSTCALLBACK dispatcher(AEffect* e, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
+                                 float opt) {
     Mock* m = self(e);
     switch (opcode) {
         case effClose:
@@ -223,7 +229,8 @@ VstIntPtr VSTCALLBACK dispatcher(AEffect* e, VstInt32 opcode, VstInt32 index, Vs
             copyText(ptr, "", kVstMaxParamStrLen);
             return 0;
         case effGetParamDisplay: {
-            const int percent = index >= 0 && index < kParams ? static_cast<int>(m->values[index] * 100.0f) : 0;
+            const int percent =
+                index >= 0 && index < kParams ? static_cast<int>(m->values[index] * 100.0f) : 0;
             char text[16];
             text[0] = static_cast<char>('0' + percent / 100 % 10);
             text[1] = static_cast<char>('0' + percent / 10 % 10);
@@ -325,7 +332,8 @@ extern "C" __attribute__((visibility("default"))) AEffect* VSTPluginMain(audioMa
     std::memcpy(m->values, m->programs[0].values, sizeof m->values);
 #if defined(MOCK_FAULT_SILENT)
     e.processReplacing = [](AEffect*, float**, float** outputs, VstInt32 frames) {
-        for (int c = 0; c < 4; ++c) std::memset(outputs[c], 0, sizeof(float) * static_cast<std::size_t>(frames));
+        for (int c = 0; c < 4; ++c)
+            std::memset(outputs[c], 0, sizeof(float) * static_cast<std::size_t>(frames));
     };
 #endif
     return &e;

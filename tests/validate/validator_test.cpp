@@ -128,8 +128,10 @@ std::string withoutTimes(const std::string& out) {
 }
 
 TEST(Validator, SameSeedSameRun) {
-    const ToolRun a = validate({MOCK_TAIL_PATH, "--only", "release-silence", "--only", "programs", "--seed", "7"});
-    const ToolRun b = validate({MOCK_TAIL_PATH, "--only", "release-silence", "--only", "programs", "--seed", "7"});
+    const ToolRun a =
+        validate({MOCK_TAIL_PATH, "--only", "release-silence", "--only", "programs", "--seed", "7"});
+    const ToolRun b =
+        validate({MOCK_TAIL_PATH, "--only", "release-silence", "--only", "programs", "--seed", "7"});
     EXPECT_EQ(withoutTimes(a.out), withoutTimes(b.out));
     EXPECT_NE(a.out.find("reproduce: --seed 7 --only release-silence"), std::string::npos) << a.out;
 }

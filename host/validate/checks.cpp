@@ -14,7 +14,7 @@ constexpr Check kChecks[] = {
      checkParameterAbuse},
     {"audio-matrix", 3, "5 sample rates x 6 block sizes with random notes: finite, normal output",
      checkAudioMatrix},
-    {"release-silence", 4, "the organ: exact silence after the release (few LSB with phasers)",
+    {"release-silence", 4, "the organ: exact silence after the release (a limit cycle with phasers)",
      checkReleaseSilence},
     {"automation", 4, "random parameter changes every 32 frames while notes play", checkAutomation},
     {"allocations", 5, "no heap call in processEvents, processReplacing and process", checkAllocations},

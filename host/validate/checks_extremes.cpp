@@ -18,10 +18,14 @@ namespace {
 bool sounded(const Rig& rig) { return !rig.account.silent(); }
 
 // Plays the organ's notes out and checks the silence that must follow; for
-// any other plug-in only releases them.
+// any other plug-in only releases them. With panic every key gets its
+// note-off, as after a flood that the plug-in could not take in whole.
 void releaseAndJudge(CheckContext& c, Rig& rig, NotePlayer& notes, const OrganFacts& organ,
-                     OrganRoutine routine, const std::string& where) {
-    notes.releaseAll(rig.events);
+                     OrganRoutine routine, const std::string& where, bool panic = false) {
+    if (panic)
+        notes.panic(rig);
+    else
+        notes.releaseAll(rig.events);
     const int block = rig.blockSize();
     for (int done = 0; done < organReleaseFrames(rig.sampleRate()); done += block) rig.render(block);
     if (!organ.present) return;
@@ -124,7 +128,9 @@ void checkEventFlood(CheckContext& c) {
         rig->events.add(0, 0xB0 | ch, 11, 127);
         rig->events.add(0, 0xE0 | ch, 0, 64);
     }
-    releaseAndJudge(c, *rig, notes, organ, OrganRoutine::Off, "after the flood");
+    // Its controllers may also have chosen another modulation routine.
+    if (organ.present) setOrganForRelease(rig->plugin(), organ, OrganRoutine::Off);
+    releaseAndJudge(c, *rig, notes, organ, OrganRoutine::Off, "after the flood", true);
     if (organ.present && sounded(*rig)) {
         // The queue must still work: a new chord sounds.
         rig->account.reset(rig->outputs());

@@ -1,6 +1,7 @@
 // The organ's silence after its notes: once every key is up and the release
 // is over, the pedal outputs are exactly zero, and so are the manual outputs
-// with the Off and DlyLn routines; the phasers keep at most a few LSB.
+// with the Off and DlyLn routines; the phasers keep at most the small limit
+// cycle of their rounding.
 #include <string>
 
 #include "host/validate/checks.h"

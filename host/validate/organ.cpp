@@ -36,13 +36,17 @@ void setOrganForRelease(host::PluginInstance& plugin, const OrganFacts& facts, O
     plugin.setParameter(facts.modulationMode, static_cast<float>(static_cast<int>(routine)) / 3.0f);
 }
 
+float phaserLimitCycle(int sampleRate) {
+    return 16 * kOrganLsb * static_cast<float>(sampleRate > 44100 ? sampleRate : 44100) / 44100.0f;
+}
+
 int organReleaseFrames(int sampleRate) { return sampleRate / 10; }
 
 bool judgeOrganSilence(CheckContext& c, Rig& rig, int frames, OrganRoutine routine,
                        const std::string& where) {
     const bool phaser = routine == OrganRoutine::Phaser8 || routine == OrganRoutine::Phaser12;
     for (int channel = 0; channel < 4; ++channel) {
-        const float limit = channel < 2 && phaser ? kPhaserLimitCycle : 0.0f;
+        const float limit = channel < 2 && phaser ? phaserLimitCycle(rig.sampleRate()) : 0.0f;
         const float* x = rig.output(channel);
         for (int i = 0; i < frames; ++i) {
             if (std::fabs(x[i]) > limit || std::isnan(x[i])) {

@@ -34,8 +34,12 @@ int organReleaseFrames(int sampleRate);
 // The organ's integer samples leave as multiples of its output scale, at
 // most about 4.3e-8 (0.6 / 2^24 at the highest output trim).
 constexpr float kOrganLsb = 4.3e-8f;
-// The phasers' rounding settles in a limit cycle of a few of them.
-constexpr float kPhaserLimitCycle = 8 * kOrganLsb;
+// The phasers' rounding settles in a limit cycle: a truncating first-order
+// allpass has a dead band of about 1 / (1 - g) steps, and g approaches 1 as
+// the centre frequency falls relative to the sample rate. So the limit grows
+// with the rate: 16 steps at 44100 Hz (up to 12 were seen there), 70 at
+// 192000 Hz (up to 54 were seen).
+float phaserLimitCycle(int sampleRate);
 
 // Records in context every sample of the last frames of rig's buffers (one
 // block) that is not silent: exact zeros on the pedal outputs 2 and 3 and,

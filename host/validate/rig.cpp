@@ -187,7 +187,17 @@ void NotePlayer::play(Random& context, EventBlock& events, int frames, int count
         const int channel = context.uniform(firstChannel, lastChannel);
         const int note = context.uniform(0, 127);
         std::uint8_t& down = downs_[static_cast<std::size_t>(channel * 128 + note)];
-        const int offset = frames > 1 ? context.uniform(0, frames - 1) : 0;
+        int offset = frames > 1 ? context.uniform(0, frames - 1) : 0;
+        // The block goes out in time order: an event for a key that already
+        // has one in this block may not come before it, or the plug-in
+        // would hear them the other way round.
+        for (int k = 0; k < events.size(); ++k) {
+            const VstMidiEvent& e = events.at(k);
+            const int status = static_cast<unsigned char>(e.midiData[0]);
+            if ((status & 0xE0) == 0x80 && (status & 0x0F) == channel && e.midiData[1] == note &&
+                e.deltaFrames > offset)
+                offset = e.deltaFrames;
+        }
         const bool off = down && context.chance(0.7);
         const bool added = off ? events.add(offset, 0x80 | channel, note, context.uniform(0, 127))
                                : events.add(offset, 0x90 | channel, note, context.uniform(1, 127));
@@ -205,6 +215,15 @@ void NotePlayer::releaseAll(EventBlock& events) {
         }
         if (channelsUsed_ & (1u << channel)) events.add(0, 0xB0 | channel, 64, 0);
     }
+}
+
+void NotePlayer::panic(Rig& rig) {
+    for (int channel = 0; channel < 16; ++channel) {
+        for (int note = 0; note < 128; ++note) rig.events.add(0, 0x80 | channel, note, 0);
+        rig.events.add(0, 0xB0 | channel, 64, 0);
+        rig.render(rig.blockSize());
+    }
+    std::fill(downs_.begin(), downs_.end(), 0);
 }
 
 int NotePlayer::down() const {

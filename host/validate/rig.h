@@ -121,6 +121,10 @@ public:
     // A note-off for every note still down and the damper up on every
     // channel used, all at offset 0.
     void releaseAll(EventBlock& events);
+    // What a host's panic button sends: a note-off for every key on every
+    // channel and the damper up, over as many blocks as that takes, so that
+    // even notes whose note-off a plug-in had to drop are released.
+    void panic(class Rig& rig);
     int down() const;
 
 private:

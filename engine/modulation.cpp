@@ -1,0 +1,182 @@
+#include "engine/modulation.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/fixed_point.h"
+#include "engine/parabolic_sine.h"
+
+namespace fx {
+
+void clearPhaser(PhaserState& state) { std::memset(&state, 0, sizeof state); }
+
+void modulateOff(const ModulationBlock& block) {
+    int32_t* low = block.low;
+    int32_t* high = block.high;
+    const int32_t* lowPerc = block.lowPerc;
+    const int32_t* highPerc = block.highPerc;
+    int32_t count = block.count;
+    while (count--) {
+        *low = wrapAdd(*low, *lowPerc++);
+        ++low;
+        *high = wrapAdd(*high, *highPerc++);
+        ++high;
+    }
+}
+
+namespace {
+
+// One sample of one phaser channel: the feedback, kStages first-order
+// allpasses H(z) = (z^-1 - g) / (1 - g z^-1), then the wet/dry mix.
+template <int kStages>
+inline int32_t phaserSample(int32_t (&s)[kPhaserTaps], int32_t input, int32_t g, int32_t feedback) {
+    int32_t x = wrapAdd(input, mulQ30(s[0], feedback));
+    for (int k = kStages; k >= 1; --k) {
+        const int32_t y = wrapSub(s[k], mulQ30(x, g));
+        s[k] = wrapAdd(mulQ30(y, g), x);
+        x = y;
+    }
+    s[0] = x;
+    return x;
+}
+
+inline int32_t mix(int32_t perc, int32_t wet, int32_t wetGain, int32_t dry, int32_t dryGain) {
+    return wrapAdd(wrapAdd(perc, mulQ30(wet, wetGain)), mulQ30(dry, dryGain));
+}
+
+}  // namespace
+
+template <int kStages>
+void modulatePhaser(const ModulationBlock& block, const ModulationControls& controls, uint32_t& lfoPhase,
+                    PhaserState& state) {
+    static_assert(kStages >= 1 && kStages < kPhaserTaps);
+    int32_t* low = block.low;
+    int32_t* high = block.high;
+    const int32_t* lowPerc = block.lowPerc;
+    const int32_t* highPerc = block.highPerc;
+    int32_t count = block.count;
+
+    const uint32_t increment = controls.lfoIncrement;
+    const int32_t centre = controls.centreQ30;
+    const int32_t depth = controls.depthQ30;
+    const int32_t feedback = controls.feedbackQ30;
+    const int32_t wetGain = controls.wetGainQ30;
+    const int32_t dryGain = controls.dryGainQ30;
+    uint32_t phase = lfoPhase;
+    int32_t lowState[kPhaserTaps];
+    int32_t highState[kPhaserTaps];
+    std::memcpy(lowState, state.low, sizeof lowState);
+    std::memcpy(highState, state.high, sizeof highState);
+
+    while (count--) {
+        phase += increment;
+        const int32_t s = parabolicSine(phase);
+        const int32_t c = wrapAdd(hi32(s, depth), centre);
+        const int32_t u = wrapSub(kQ30One, c);
+        const int32_t g = mulQ30(u, u);  // the allpass coefficient of both channels
+
+        const int32_t lowIn = *low;
+        *low++ = mix(*lowPerc++, phaserSample<kStages>(lowState, lowIn, g, feedback), wetGain, lowIn, dryGain);
+        const int32_t highIn = *high;
+        *high++ =
+            mix(*highPerc++, phaserSample<kStages>(highState, highIn, g, feedback), wetGain, highIn, dryGain);
+    }
+
+    lfoPhase = phase;
+    std::memcpy(state.low, lowState, sizeof lowState);
+    std::memcpy(state.high, highState, sizeof highState);
+}
+
+template void modulatePhaser<8>(const ModulationBlock&, const ModulationControls&, uint32_t&, PhaserState&);
+template void modulatePhaser<12>(const ModulationBlock&, const ModulationControls&, uint32_t&, PhaserState&);
+
+namespace {
+
+// Writes `count` samples into a line below `from` and returns the position of
+// the newest. Each entry's slope points at the entry written before it.
+inline uint32_t writeLine(DelayEntry* line, uint32_t mask, uint32_t from, const int32_t* in, int32_t count) {
+    uint32_t pos = from;
+    int32_t older = line[pos].value;
+    while (count--) {
+        pos = (pos - 1) & mask;
+        const int32_t value = *in++;
+        line[pos].value = value;
+        line[pos].slope = wrapShl(wrapSub(older, value), 1);
+        older = value;
+    }
+    return pos;
+}
+
+// A delayed sample, interpolated linearly towards the next older entry.
+inline int32_t readLine(const DelayEntry* line, uint32_t pos, int32_t fraction) {
+    const DelayEntry& e = line[pos];
+    return wrapAdd(e.value, hi32(fraction, e.slope));
+}
+
+void delayLineChunk(const ModulationBlock& block, const ModulationControls& controls, uint32_t& lfoPhase,
+                    DelayLines& lines) {
+    const uint32_t mask = lines.mask;
+    const uint32_t from = lines.writePos;
+    // The whole chunk goes in first, so that every read finds its data.
+    lines.writePos = writeLine(lines.low, mask, from, block.low, block.count);
+    writeLine(lines.high, mask, from, block.high, block.count);
+
+    const DelayEntry* lowLine = lines.low;
+    const DelayEntry* highLine = lines.high;
+    const uint32_t size = lines.size;
+    const uint32_t increment = controls.lfoIncrement;
+    const int32_t swing = controls.swing;
+    const uint32_t delay = controls.delay;
+    const int32_t wetGain = controls.wetGainQ30;
+    const int32_t dryGain = controls.dryGainQ30;
+    int32_t* low = block.low;
+    int32_t* high = block.high;
+    const int32_t* lowPerc = block.lowPerc;
+    const int32_t* highPerc = block.highPerc;
+    uint32_t phase = lfoPhase;
+    uint32_t pos = from;
+    int32_t count = block.count;
+    while (count--) {
+        pos = (pos - 1) & mask;  // where this sample was written
+        phase += increment;
+        const uint32_t t = static_cast<uint32_t>(hi32(parabolicSine(phase), swing)) + delay;
+        const uint64_t samples = mulU64(size, t);  // whole samples above bit 32, the fraction below
+        const uint32_t tap = (pos + static_cast<uint32_t>(samples >> 32)) & mask;
+        const int32_t fraction = static_cast<int32_t>(static_cast<uint32_t>(samples) >> 1);
+        *low++ = mix(*lowPerc++, readLine(lowLine, tap, fraction), wetGain, lowLine[pos].value, dryGain);
+        *high++ = mix(*highPerc++, readLine(highLine, tap, fraction), wetGain, highLine[pos].value, dryGain);
+    }
+    lfoPhase = phase;
+}
+
+}  // namespace
+
+void modulateDelayLine(const ModulationBlock& block, const ModulationControls& controls, uint32_t& lfoPhase,
+                       DelayLines& lines) {
+    if (lines.low == nullptr || lines.high == nullptr || lines.size == 0) {
+        // No lines yet: the wet signal is silence, as from freshly cleared lines.
+        lfoPhase += controls.lfoIncrement * static_cast<uint32_t>(block.count);
+        for (int32_t i = 0; i < block.count; ++i) {
+            block.low[i] = mix(block.lowPerc[i], 0, controls.wetGainQ30, block.low[i], controls.dryGainQ30);
+            block.high[i] = mix(block.highPerc[i], 0, controls.wetGainQ30, block.high[i], controls.dryGainQ30);
+        }
+        return;
+    }
+    // A chunk may not overwrite what its own reads still need. The lines hold
+    // at least 48 ms plus a block and the longest delay is under 26 ms, so a
+    // quarter of a line is always safe; blocks within the announced size
+    // usually fit in one chunk.
+    const int32_t chunk = static_cast<int32_t>(std::max<uint32_t>(1, lines.size / 4));
+    ModulationBlock piece = block;
+    while (piece.count > 0) {
+        const int32_t n = std::min(piece.count, chunk);
+        delayLineChunk({piece.low, piece.high, piece.lowPerc, piece.highPerc, n}, controls, lfoPhase, lines);
+        piece.low += n;
+        piece.high += n;
+        piece.lowPerc += n;
+        piece.highPerc += n;
+        piece.count -= n;
+    }
+}
+
+}  // namespace fx

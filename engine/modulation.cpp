@@ -26,22 +26,35 @@ void modulateOff(const ModulationBlock& block) {
 
 namespace {
 
-// One sample of one phaser channel: the feedback, kStages first-order
-// allpasses H(z) = (z^-1 - g) / (1 - g z^-1), then the wet/dry mix.
-template <int kStages>
-inline int32_t phaserSample(int32_t (&s)[kPhaserTaps], int32_t input, int32_t g, int32_t feedback) {
-    int32_t x = wrapAdd(input, mulQ30(s[0], feedback));
-    for (int k = kStages; k >= 1; --k) {
-        const int32_t y = wrapSub(s[k], mulQ30(x, g));
-        s[k] = wrapAdd(mulQ30(y, g), x);
-        x = y;
-    }
-    s[0] = x;
-    return x;
-}
-
 inline int32_t mix(int32_t perc, int32_t wet, int32_t wetGain, int32_t dry, int32_t dryGain) {
     return wrapAdd(wrapAdd(perc, mulQ30(wet, wetGain)), mulQ30(dry, dryGain));
+}
+
+// The allpass coefficients of both channels are computed a run at a time,
+// so that each channel's pass can keep its stages in registers.
+constexpr int kCoefficientRun = 64;
+
+// One channel through the feedback and kStages first-order allpasses
+// H(z) = (z^-1 - g) / (1 - g z^-1), then the wet/dry mix.
+template <int kStages>
+void phaserChannel(int32_t (&state)[kPhaserTaps], int32_t* io, const int32_t* perc, const int32_t* coefficient,
+                   int32_t count, int32_t feedback, int32_t wetGain, int32_t dryGain) {
+    int32_t s[kStages + 1];
+    for (int k = 0; k <= kStages; ++k) s[k] = state[k];
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t g = coefficient[i];
+        const int32_t input = io[i];
+        int32_t x = wrapAdd(input, mulQ30(s[0], feedback));
+#pragma GCC unroll 12
+        for (int k = kStages; k >= 1; --k) {
+            const int32_t y = wrapSub(s[k], mulQ30(x, g));
+            s[k] = wrapAdd(mulQ30(y, g), x);
+            x = y;
+        }
+        s[0] = x;
+        io[i] = mix(perc[i], x, wetGain, input, dryGain);
+    }
+    for (int k = 0; k <= kStages; ++k) state[k] = s[k];
 }
 
 }  // namespace
@@ -50,41 +63,26 @@ template <int kStages>
 void modulatePhaser(const ModulationBlock& block, const ModulationControls& controls, uint32_t& lfoPhase,
                     PhaserState& state) {
     static_assert(kStages >= 1 && kStages < kPhaserTaps);
-    int32_t* low = block.low;
-    int32_t* high = block.high;
-    const int32_t* lowPerc = block.lowPerc;
-    const int32_t* highPerc = block.highPerc;
-    int32_t count = block.count;
-
     const uint32_t increment = controls.lfoIncrement;
     const int32_t centre = controls.centreQ30;
     const int32_t depth = controls.depthQ30;
-    const int32_t feedback = controls.feedbackQ30;
-    const int32_t wetGain = controls.wetGainQ30;
-    const int32_t dryGain = controls.dryGainQ30;
     uint32_t phase = lfoPhase;
-    int32_t lowState[kPhaserTaps];
-    int32_t highState[kPhaserTaps];
-    std::memcpy(lowState, state.low, sizeof lowState);
-    std::memcpy(highState, state.high, sizeof highState);
-
-    while (count--) {
-        phase += increment;
-        const int32_t s = parabolicSine(phase);
-        const int32_t c = wrapAdd(hi32(s, depth), centre);
-        const int32_t u = wrapSub(kQ30One, c);
-        const int32_t g = mulQ30(u, u);  // the allpass coefficient of both channels
-
-        const int32_t lowIn = *low;
-        *low++ = mix(*lowPerc++, phaserSample<kStages>(lowState, lowIn, g, feedback), wetGain, lowIn, dryGain);
-        const int32_t highIn = *high;
-        *high++ =
-            mix(*highPerc++, phaserSample<kStages>(highState, highIn, g, feedback), wetGain, highIn, dryGain);
+    int32_t coefficient[kCoefficientRun];
+    for (int32_t done = 0; done < block.count; done += kCoefficientRun) {
+        const int32_t n = std::min(block.count - done, kCoefficientRun);
+        // One LFO value per sample, shared by both channels.
+        for (int32_t i = 0; i < n; ++i) {
+            phase += increment;
+            const int32_t c = wrapAdd(hi32(parabolicSine(phase), depth), centre);
+            const int32_t u = wrapSub(kQ30One, c);
+            coefficient[i] = mulQ30(u, u);
+        }
+        phaserChannel<kStages>(state.low, block.low + done, block.lowPerc + done, coefficient, n,
+                               controls.feedbackQ30, controls.wetGainQ30, controls.dryGainQ30);
+        phaserChannel<kStages>(state.high, block.high + done, block.highPerc + done, coefficient, n,
+                               controls.feedbackQ30, controls.wetGainQ30, controls.dryGainQ30);
     }
-
     lfoPhase = phase;
-    std::memcpy(state.low, lowState, sizeof lowState);
-    std::memcpy(state.high, highState, sizeof highState);
 }
 
 template void modulatePhaser<8>(const ModulationBlock&, const ModulationControls&, uint32_t&, PhaserState&);

@@ -1,9 +1,16 @@
 #include "plugin/organ_engine.h"
 
-#include <cstring>
-
 OrganEngine::OrganEngine(audioMasterCallback audioMaster)
     : AudioEffectX(audioMaster, kNumPrograms, kNumParameters) {
+    initialiseEngineState();
+    for (int i = 0; i < kNumParameters; ++i) standInStep[i] = standInShown[i] = 1;
+    setSampleRate(sampleRate);
+    buildEngineTables();
+    // Every derived engine value exists before the first program is applied.
+    for (int i = 40; i < kNumParameters; ++i) runEngineWork(i);
+    for (int i = 0; i < 40; ++i) runEngineWork(i);
+    setSampleRate(sampleRate);
+
     setNumInputs(0);
     setNumOutputs(4);
     canProcessReplacing();
@@ -16,19 +23,4 @@ OrganEngine::OrganEngine(audioMasterCallback audioMaster)
     resume();
 }
 
-OrganEngine::~OrganEngine() = default;
-
-void OrganEngine::process(float** inputs, float** outputs, VstInt32 sampleFrames) {
-    // Hosts that call the accumulating entry get the same overwritten output.
-    processReplacing(inputs, outputs, sampleFrames);
-}
-
-void OrganEngine::processReplacing(float** /*inputs*/, float** outputs, VstInt32 sampleFrames) {
-    if (sampleFrames <= 0) return;
-    for (int channel = 0; channel < 4; ++channel)
-        std::memset(outputs[channel], 0, sizeof(float) * static_cast<std::size_t>(sampleFrames));
-}
-
-void OrganEngine::suspend() {}
-
-void OrganEngine::resume() { wantEvents(1); }
+OrganEngine::~OrganEngine() { freeBuffers(); }

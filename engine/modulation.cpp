@@ -5,6 +5,7 @@
 
 #include "engine/fixed_point.h"
 #include "engine/parabolic_sine.h"
+#include "plugin/organ_engine.h"
 
 namespace fx {
 
@@ -178,3 +179,43 @@ void modulateDelayLine(const ModulationBlock& block, const ModulationControls& c
 }
 
 }  // namespace fx
+
+// ---- The engine's routines ----
+
+const OrganEngine::ModulationRoutine OrganEngine::modulationModeTable[4] = {
+    &OrganEngine::modulationOff, &OrganEngine::modulationPhz8, &OrganEngine::modulationPhz12,
+    &OrganEngine::modulationDlyLn};
+
+fx::ModulationControls OrganEngine::modulationControls() const {
+    fx::ModulationControls c;
+    c.lfoIncrement = static_cast<uint32_t>(ramps.current(ramp::kVibSpeed));
+    c.swing = ramps.current(ramp::kVibDepth);
+    c.delay = static_cast<uint32_t>(ramps.current(ramp::kVibDelay));
+    c.centreQ30 = phaserCentreQ30;
+    c.depthQ30 = phaserDepthQ30;
+    c.feedbackQ30 = phaserFeedbackQ30;
+    c.wetGainQ30 = wetGainQ30;
+    c.dryGainQ30 = dryGainQ30;
+    return c;
+}
+
+// The routines take the count; the end of the low channel is part of the
+// routine signature the render loop calls.
+void OrganEngine::modulationPhz8(int32_t* low, int32_t* high, const int32_t* /*lowEnd*/, const int32_t* lowPerc,
+                                 const int32_t* highPerc, int32_t count) {
+    fx::modulatePhaser<8>({low, high, lowPerc, highPerc, count}, modulationControls(), lfoPhase, phaser);
+}
+
+void OrganEngine::modulationPhz12(int32_t* low, int32_t* high, const int32_t* /*lowEnd*/, const int32_t* lowPerc,
+                                  const int32_t* highPerc, int32_t count) {
+    fx::modulatePhaser<12>({low, high, lowPerc, highPerc, count}, modulationControls(), lfoPhase, phaser);
+}
+
+void OrganEngine::modulationDlyLn(int32_t* low, int32_t* high, const int32_t* /*lowEnd*/, const int32_t* lowPerc,
+                                  const int32_t* highPerc, int32_t count) {
+    fx::modulateDelayLine({low, high, lowPerc, highPerc, count}, modulationControls(), lfoPhase, delayLines);
+}
+
+// Suspend: the phasers start again from silence. The delay lines and the
+// LFO keep what they hold.
+void OrganEngine::clearModulationState() { fx::clearPhaser(phaser); }

@@ -278,4 +278,19 @@ protected:
     static const ModulationRoutine modulationModeTable[4];
     // Suspend clears the phaser stages.
     void clearModulationState();
+
+public:
+    void modulationPhz8(int32_t* low, int32_t* high, const int32_t* lowEnd, const int32_t* lowPerc,
+                        const int32_t* highPerc, int32_t count);
+    void modulationPhz12(int32_t* low, int32_t* high, const int32_t* lowEnd, const int32_t* lowPerc,
+                         const int32_t* highPerc, int32_t count);
+    void modulationDlyLn(int32_t* low, int32_t* high, const int32_t* lowEnd, const int32_t* lowPerc,
+                         const int32_t* highPerc, int32_t count);
+
+protected:
+    // What the effects read for a block: the VibSpeed, VibDepth and VibDelay
+    // ramps, the phaser values and the VibMix gains.
+    fx::ModulationControls modulationControls() const;
+    uint32_t lfoPhase = 0;  // shared by the three effects; stands still under Off
+    fx::PhaserState phaser = {};
 };

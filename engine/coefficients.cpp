@@ -1,5 +1,7 @@
 #include "engine/coefficients.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "engine/fixed_point.h"
@@ -100,7 +102,11 @@ int32_t percussionGainQ28(int step) {
 }
 
 int32_t percussionStep(int levelStep, int32_t footageScaleQ28, double attackStep) {
-    return fx::roundToInt32(fx::mulQ28(percussionGainQ28(levelStep), footageScaleQ28) * attackStep);
+    // The peak level at +18 dB on a footage scaled above unity (a raised
+    // drawbar trim) lies beyond Q28's range: it stops at the top instead of
+    // wrapping to a negative level, which would silence the percussion.
+    const int64_t peakQ28 = fx::product64(percussionGainQ28(levelStep), footageScaleQ28) >> 28;
+    return fx::roundToInt32(static_cast<double>(std::min<int64_t>(peakQ28, INT32_MAX)) * attackStep);
 }
 
 int32_t drawbarTrimShown(int step) {

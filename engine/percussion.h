@@ -72,7 +72,9 @@ inline void render(PercussionVoice* p, int count, int32_t velocityGain, int32_t 
         int32_t level;
         bool sounds;
         if constexpr (kPhase == PercussionPhase::attack) {
-            level = fx::wrapAdd(p->level, p->step);
+            // At the top level the last step of the rise may pass the
+            // range; it stops there.
+            level = fx::saturatingAdd(p->level, p->step);
             sounds = level > 0;
         } else if constexpr (kPhase == PercussionPhase::held) {
             level = fx::mulQ31(p->level, p->decay);

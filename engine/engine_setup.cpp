@@ -24,7 +24,7 @@ constexpr VstInt32 kLargestBlock = 1048576;
 }  // namespace
 
 void OrganEngine::initialiseEngineState() {
-    modulationRoutine = &OrganEngine::modulationOff;
+    modulationRoutine = &OrganEngine::modulationDlyLn;
     outputRoutine = &OrganEngine::joinOutputs;
     phaserFeedbackQ30 = coeff::phaserFeedbackQ30(configBlock[ConfigKey::VbFeedback]);
     for (int s = 0; s < 8; ++s) percussionSetting(s).harmonic = 0;
@@ -40,10 +40,10 @@ void OrganEngine::initialiseEngineState() {
     sampleCounter = 0;
     eventHorizon = EventQueue::kInitialHorizon;
     ramps.clearAll();
-    ramps[ramp::kExpression].target = kStartControllerGainQ30;
-    ramps[ramp::kVolume].target = kStartControllerGainQ30;
+    ramps.setTarget(ramp::kExpression, kStartControllerGainQ30);
+    ramps.setTarget(ramp::kVolume, kStartControllerGainQ30);
     ramps.snapAll();
-    ramps[ramp::kPitchBend].target = fx::kQ17One;
+    ramps.setTarget(ramp::kPitchBend, fx::kQ17One);
     pitchWheel.up = pitchWheel.down = 5462;
     outputGain = coeff::outputGain(configBlock[ConfigKey::OutTrim]);
     buildKeyMap(wheel::kCount);
@@ -168,11 +168,9 @@ void OrganEngine::resetEngine() {
 
 void OrganEngine::buildWheelFrequencies(tables::Tuning tuning) {
     tuningInUse = tuning;
-    tables::buildWheelIncrements(tuning, wheelScale, wheels.increment);
-    for (int w = 0; w < wheel::kCount; ++w) {
-        wheels.phase[w] = 0;
-        wheels.sample[w] = 0;
-    }
+    uint32_t increments[wheel::kCount];
+    tables::buildWheelIncrements(tuning, wheelScale, increments);
+    wheels.setIncrements(increments);
 }
 
 void OrganEngine::buildKeyMap(int limit) {
@@ -180,10 +178,15 @@ void OrganEngine::buildKeyMap(int limit) {
     tables::buildKeyMap(limit, keySlots);
 }
 
-void OrganEngine::assignWheelLevels() { tables::assignWheelLevels(levelCurveQ28, wheels); }
+void OrganEngine::assignWheelLevels() {
+    int32_t levels[wheel::kCount];
+    tables::wheelLevels(levelCurveQ28, levels);
+    wheels.setLevels(levels);
+}
 
 void OrganEngine::assignBands(int crossover) {
+    crossoverWheel = crossover;
     wheels.assignBands(crossover);
     for (Voice& v : voices)
-        if (v.state != voice::kFree) v.highBands = highBandMask(v);
+        if (v.state != voice::kFree) v.lowWheels = lowWheelCount(v, crossover);
 }

@@ -20,17 +20,24 @@ void OrganEngine::process(float** inputs, float** outputs, VstInt32 sampleFrames
 void OrganEngine::processReplacing(float** /*inputs*/, float** outputs, VstInt32 sampleFrames) {
     if (sampleFrames <= 0) return;
     applyPendingParameterChanges();
-    refreshLevelCopies();
     const int32_t piece = std::min(blockSize, blockBufferSize);
     for (int32_t offset = 0; offset < sampleFrames; offset += piece) {
         const int32_t count = std::min(piece, sampleFrames - offset);
+        unwrittenFrames = 0;
         renderFrames(offset, count);
+        float* out[4] = {outputs[0] + offset, outputs[1] + offset, outputs[2] + offset, outputs[3] + offset};
+        if (unwrittenFrames == count && modulationRoutine == &OrganEngine::modulationOff) {
+            // Nothing sounded and nothing modulates: every output is zero.
+            for (float* o : out) std::fill(o, o + count, 0.0f);
+            continue;
+        }
+        clearBlockBuffers(0, unwrittenFrames);
         (this->*modulationRoutine)(lowBuffer, highBuffer, lowBuffer + count, lowPercBuffer, highPercBuffer, count);
-        (this->*outputRoutine)(outputs[0] + offset, outputs[1] + offset, lowBuffer, highBuffer, lowBuffer + count);
-        float* out2 = outputs[2] + offset;
-        float* out3 = outputs[3] + offset;
+        (this->*outputRoutine)(out[0], out[1], lowBuffer, highBuffer, lowBuffer + count);
         const int32_t* pedal = pedalBuffer;
         const float gain = outputGain;
+        float* out2 = out[2];
+        float* out3 = out[3];
         for (int32_t n = count; n--;) {
             const float f = static_cast<float>(*pedal++) * gain;
             *out3++ = f;
@@ -40,8 +47,7 @@ void OrganEngine::processReplacing(float** /*inputs*/, float** outputs, VstInt32
 }
 
 void OrganEngine::renderFrames(int32_t blockOffset, int32_t count) {
-    // frame: index within the whole block of the next frame to render.
-    int32_t i = 0;
+    int32_t i = 0;  // the next frame of this piece; blockOffset + i within the whole block
     for (;;) {
         for (EvNode* e = eventQueue.earliest(); e != nullptr && e->time <= static_cast<uint32_t>(blockOffset + i);
              e = eventQueue.earliest()) {
@@ -61,32 +67,52 @@ void OrganEngine::renderFrames(int32_t blockOffset, int32_t count) {
     }
 }
 
+void OrganEngine::clearBlockBuffers(int32_t from, int32_t to) {
+    if (to <= from) return;
+    for (int32_t* buffer : {lowBuffer, highBuffer, pedalBuffer, lowPercBuffer, highPercBuffer})
+        std::fill(buffer + from, buffer + to, 0);
+}
+
+inline void OrganEngine::controlSample(uint32_t counter) {
+    if ((counter & 1) == 0) {
+        if (ramps.tick()) gainsDue = true;
+        if (gainsDue) {
+            gainsDue = false;
+            masterGainQ30 = fx::mulQ30(ramps.current(ramp::kVolume), ramps.current(ramp::kExpression));
+            const int32_t m = ramps.current(ramp::kVibMix);
+            const int32_t dryPart = fx::wrapSub(fx::kQ30One, m);
+            wetGainQ30 = fx::wrapSub(fx::kQ30One, fx::wrapShl(fx::hi32(dryPart, dryPart), 2));
+            dryGainQ30 = fx::wrapSub(fx::kQ30One, fx::wrapShl(fx::hi32(m, m), 2));
+        }
+    } else if ((counter & 7) == 1) {
+        // Changes made on other threads reach the engine here as well as at
+        // the start of the block, so that each lands within eight samples.
+        applyPendingParameterChanges();
+        ramps.scan();
+    }
+}
+
 void OrganEngine::renderSamples(int32_t from, int32_t to) {
+    framesRendered += static_cast<uint32_t>(to - from);
+    if (!wheels.anyActive()) {
+        // No wheel turns, so no voice sounds until the next event: the
+        // controls move on and the frames are zero.
+        for (int32_t size = to - from; size--;) controlSample(++sampleCounter);
+        if (unwrittenFrames == from)
+            unwrittenFrames = to;
+        else
+            clearBlockBuffers(from, to);
+        return;
+    }
+    clearBlockBuffers(0, unwrittenFrames);
+    unwrittenFrames = -1;
     int32_t* low = lowBuffer + from;
     int32_t* high = highBuffer + from;
     int32_t* pedal = pedalBuffer + from;
     int32_t* lowPerc = lowPercBuffer + from;
     int32_t* highPerc = highPercBuffer + from;
-    framesRendered += static_cast<uint32_t>(to - from);
     for (int32_t size = to - from; size--;) {
-        const uint32_t counter = ++sampleCounter;
-        if ((counter & 1) == 0) {
-            if (ramps.anyActive()) {
-                ramps.tick();
-                refreshLevelCopies();
-            }
-            masterGainQ30 = fx::mulQ30(ramps.current(ramp::kVolume), ramps.current(ramp::kExpression));
-            const int32_t m = ramps.current(ramp::kVibMix);
-            const int32_t dryPart = fx::kQ30One - m;
-            wetGainQ30 = fx::wrapSub(fx::kQ30One, fx::wrapShl(fx::hi32(dryPart, dryPart), 2));
-            dryGainQ30 = fx::wrapSub(fx::kQ30One, fx::wrapShl(fx::hi32(m, m), 2));
-        } else if ((counter & 7) == 1) {
-            // Changes made on other threads reach the engine here too, so
-            // that each lands within eight samples.
-            applyPendingParameterChanges();
-            ramps.scan();
-        }
-
+        controlSample(++sampleCounter);
         acc = {};
         if (wheels.anyActive()) {
             const int32_t m = fx::mulQ30(ramps.current(ramp::kPitchBend), tuningFactorQ30);
@@ -166,6 +192,7 @@ void OrganEngine::suspend() {
     resetVoices();
     clearModulationState();
     ramps.snapAll();
+    gainsDue = true;  // the snapped values reach the gains at the next even sample
 }
 
 void OrganEngine::resume() {

@@ -105,8 +105,8 @@ void buildLevelCurve(const int32_t (&bandGainsQ28)[kBands], int32_t (&grid)[kLev
     }
 }
 
-void assignWheelLevels(const int32_t (&grid)[kLevelGridPoints], ToneWheelBank& wheels) {
-    for (int w = 0; w < wheel::kCount; ++w) wheels.level[w] = grid[2 + 4 * w];
+void wheelLevels(const int32_t (&grid)[kLevelGridPoints], int32_t (&level)[wheel::kCount]) {
+    for (int w = 0; w < wheel::kCount; ++w) level[w] = grid[2 + 4 * w];
 }
 
 int32_t clickAttenuationQ30(int32_t trackingCentiDb) {

@@ -24,6 +24,9 @@ struct Footage {
 };
 inline constexpr Footage kFootage[voice::kManualDrawbars] = {{1, 0},  {3, 19}, {2, 12}, {4, 24}, {6, 31},
                                                              {8, 36}, {10, 40}, {12, 43}, {16, 48}};
+// The drawbars in order of rising offset (S1 H1 S3 H2 ...); the pedal's six
+// come first.
+inline constexpr int kDrawbarsByOffset[voice::kManualDrawbars] = {0, 2, 1, 3, 4, 5, 6, 7, 8};
 
 // Tunings of the wheel bank.
 enum Tuning : int32_t { kGearRatios = 0, kEqualTemperament = 1, kTritaveSteps = 2 };
@@ -47,7 +50,7 @@ void buildKeyMap(int foldLimit, KeySlot (&keys)[key::kCount]);
 int32_t bandGainQ28(int32_t halfDecibels);
 void buildLevelCurve(const int32_t (&bandGainsQ28)[kBands], int32_t (&grid)[kLevelGridPoints]);
 // Wheel w takes grid point 2 + 4w.
-void assignWheelLevels(const int32_t (&grid)[kLevelGridPoints], ToneWheelBank& wheels);
+void wheelLevels(const int32_t (&grid)[kLevelGridPoints], int32_t (&level)[wheel::kCount]);
 
 // Q30 attenuation per semitone for a click tracking of hundredths of a dB per octave.
 int32_t clickAttenuationQ30(int32_t trackingCentiDb);

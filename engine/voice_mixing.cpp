@@ -2,65 +2,84 @@
 // key click, summed into the accumulators.
 //
 // A voice's mix is the sum of its wheels' samples, each times the level of
-// its drawbar, kept in two 64-bit sums by the band of the wheel. Most voices
-// have all their wheels in one band and their wheels at the fixed footage
-// distances from the first, so the common cases read the samples at
-// constant offsets into one sum; every path gives the same sums.
+// its drawbar, kept in two 64-bit sums by the band of the wheel. Below the
+// fold every key's wheels lie at the fixed footage distances from its first
+// wheel, and the band splits them by offset, so the mix reads them at
+// constant offsets; folded keys take the general path. Both give the same
+// sums.
+#include <utility>
+
 #include "engine/setup_tables.h"
 #include "plugin/organ_engine.h"
 
 namespace {
 
 constexpr int32_t kFullEnvelope = fx::kQ28One;
-constexpr uint16_t kAllManualHigh = (1u << voice::kManualDrawbars) - 1;
-constexpr uint16_t kAllPedalHigh = (1u << voice::kPedalDrawbars) - 1;
-
-template <int kDrawbars>
-inline int64_t sumAtFootages(const int32_t* first, const int64_t* level) {
-    int64_t sum = 0;
-    // Unrolled with constant offsets: no wheel index to load.
-    [&]<int... d>(std::integer_sequence<int, d...>) {
-        ((sum += first[tables::kFootage[d].offset] * level[d]), ...);
-    }(std::make_integer_sequence<int, kDrawbars>{});
-    return sum;
-}
-
-template <int kDrawbars>
-inline int64_t sumOfWheels(const uint8_t* w, const int32_t* sample, const int64_t* level) {
-    int64_t sum = 0;
-    for (int d = 0; d < kDrawbars; ++d) sum += sample[w[d]] * level[d];
-    return sum;
-}
 
 struct Sums {
     int64_t low;
     int64_t high;
 };
 
-inline Sums manualSums(const Voice& v, const int32_t* sample, const uint8_t* band, const int64_t* level) {
+// The product of the j-th wheel by rising offset of an unfolded voice.
+template <int j>
+[[gnu::always_inline]] inline int64_t productAtFootage(const int32_t* first, const int64_t* level) {
+    constexpr int d = tables::kDrawbarsByOffset[j];
+    return first[tables::kFootage[d].offset] * level[d];
+}
+
+// An unfolded voice whose kLow lowest wheels (by offset) feed the low band:
+// unrolled with constant offsets, so no wheel index is loaded.
+template <int kLow>
+[[gnu::always_inline]] inline Sums sumsAtFootages(const int32_t* first, const int64_t* level) {
+    // Keeps the compiler from computing the products of all ten variants
+    // ahead of the choice between them (which runs out of registers).
+    asm volatile("" ::: "memory");
+    Sums s{0, 0};
+    [&]<int... j>(std::integer_sequence<int, j...>) {
+        (((j < kLow ? s.low : s.high) += productAtFootage<j>(first, level)), ...);
+    }(std::make_integer_sequence<int, voice::kManualDrawbars>{});
+    return s;
+}
+
+[[gnu::always_inline]] inline Sums manualSums(const Voice& v, const int32_t* sample, const uint8_t* band,
+                                              const int64_t* level) {
     if (v.unfolded) {
         const int32_t* first = sample + v.wheels[0];
-        if (v.highBands == 0) return {sumAtFootages<voice::kManualDrawbars>(first, level), 0};
-        if (v.highBands == kAllManualHigh) return {0, sumAtFootages<voice::kManualDrawbars>(first, level)};
-    } else {
-        if (v.highBands == 0) return {sumOfWheels<voice::kManualDrawbars>(v.wheels, sample, level), 0};
-        if (v.highBands == kAllManualHigh) return {0, sumOfWheels<voice::kManualDrawbars>(v.wheels, sample, level)};
+        switch (v.lowWheels) {
+        case 0: return sumsAtFootages<0>(first, level);
+        case 1: return sumsAtFootages<1>(first, level);
+        case 2: return sumsAtFootages<2>(first, level);
+        case 3: return sumsAtFootages<3>(first, level);
+        case 4: return sumsAtFootages<4>(first, level);
+        case 5: return sumsAtFootages<5>(first, level);
+        case 6: return sumsAtFootages<6>(first, level);
+        case 7: return sumsAtFootages<7>(first, level);
+        case 8: return sumsAtFootages<8>(first, level);
+        default: return sumsAtFootages<9>(first, level);
+        }
     }
     Sums s{0, 0};
+    // A folded key: its wheels one by one.
     for (int d = 0; d < voice::kManualDrawbars; ++d) {
         const int w = v.wheels[d];
-        const int64_t p = sample[w] * level[d];
-        if (band[w] == wheel::kLowBand)
-            s.low += p;
-        else
-            s.high += p;
+        (band[w] == wheel::kLowBand ? s.low : s.high) += sample[w] * level[d];
     }
     return s;
 }
 
+// The pedal sums its six drawbars regardless of band.
 inline int64_t pedalSum(const Voice& v, const int32_t* sample, const int64_t* level) {
-    if (v.unfolded) return sumAtFootages<voice::kPedalDrawbars>(sample + v.wheels[0], level);
-    return sumOfWheels<voice::kPedalDrawbars>(v.wheels, sample, level);
+    int64_t sum = 0;
+    if (v.unfolded) {
+        const int32_t* first = sample + v.wheels[0];
+        [&]<int... d>(std::integer_sequence<int, d...>) {
+            ((sum += first[tables::kFootage[d].offset] * level[d]), ...);
+        }(std::make_integer_sequence<int, voice::kPedalDrawbars>{});
+    } else {
+        for (int d = 0; d < voice::kPedalDrawbars; ++d) sum += sample[v.wheels[d]] * level[d];
+    }
+    return sum;
 }
 
 // The voice's contribution at envelope e (attack and release) and at full level (held).
@@ -77,17 +96,6 @@ inline bool hasPedalPercussion(const Voice& v) {
 }
 
 }  // namespace
-
-void OrganEngine::refreshLevelCopies() {
-    static constexpr int kRegistration[division::kCount] = {ramp::kUpperRegistration, ramp::kLowerRegistration,
-                                                           ramp::kPedalRegistration};
-    for (int division = 0; division < division::kCount; ++division)
-        for (int d = 0; d < voice::kManualDrawbars; ++d)
-            drawbarLevel[division][d] =
-                d < voice::kPedalDrawbars || division != division::kPedal
-                    ? ramps.current(kRegistration[division] + d)
-                    : 0;
-}
 
 void OrganEngine::renderManualVoices() {
     const int32_t* sample = wheels.sample;
@@ -108,18 +116,18 @@ void OrganEngine::renderManualVoices() {
             continue;
         }
         v->envelope = envelope;
-        const Sums s = manualSums(*v, sample, band, drawbarLevel[v->division]);
+        const Sums s = manualSums(*v, sample, band, ramps.wideCurrents() + v->registration);
         a.low += withEnvelope(s.low, envelope, v->velocityGain);
         a.high += withEnvelope(s.high, envelope, v->velocityGain);
         if (hasManualPercussion(*v))
             perc::render<PercussionPhase::attack>(v->perc, voice::kManualPercussion, v->velocityGain, step, wheels,
                                                   a.lowPerc, a.highPerc);
-        click::renderKeyDown(*v, ramps.current(v->registration + 9), clickSettings, a.high);
+        click::renderKeyDown(*v, ramps.current(v->registration + ramp::kClickDownOffset), clickSettings, a.high);
     }
 
     for (ListLink* link = manualHeld.first(); link != manualHeld.end(); link = link->next) {
         Voice* v = IntrusiveList<Voice>::item(link);
-        const Sums s = manualSums(*v, sample, band, drawbarLevel[v->division]);
+        const Sums s = manualSums(*v, sample, band, ramps.wideCurrents() + v->registration);
         a.low += atFullLevel(s.low, v->velocityGain);
         a.high += atFullLevel(s.high, v->velocityGain);
         if (hasManualPercussion(*v))
@@ -136,19 +144,19 @@ void OrganEngine::renderManualVoices() {
         }
         const int32_t envelope = v->envelope - step;
         v->envelope = envelope;
-        const Sums s = manualSums(*v, sample, band, drawbarLevel[v->division]);
+        const Sums s = manualSums(*v, sample, band, ramps.wideCurrents() + v->registration);
         a.low += withEnvelope(s.low, envelope, v->velocityGain);
         a.high += withEnvelope(s.high, envelope, v->velocityGain);
         if (hasManualPercussion(*v))
             perc::render<PercussionPhase::release>(v->perc, voice::kManualPercussion, v->velocityGain, step,
                                                    wheels, a.lowPerc, a.highPerc);
-        click::renderKeyUp(*v, ramps.current(v->registration + 10), clickSettings, a.high);
+        click::renderKeyUp(*v, ramps.current(v->registration + ramp::kClickUpOffset), clickSettings, a.high);
     }
 }
 
 void OrganEngine::renderPedalVoices() {
     const int32_t* sample = wheels.sample;
-    const int64_t* level = drawbarLevel[division::kPedal];
+    const int64_t* level = ramps.wideCurrents() + ramp::kPedalRegistration;
     const int32_t step = pedalEnvelopeStepQ28;
     Accumulators& a = acc;
 

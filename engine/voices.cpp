@@ -17,11 +17,10 @@ constexpr int32_t registrationOf(int division) {
 
 }  // namespace
 
-uint16_t OrganEngine::highBandMask(const Voice& v) const {
-    uint16_t mask = 0;
-    for (int d = 0; d < drawbarsOf(v.division); ++d)
-        if (wheels.band[v.wheels[d]] == wheel::kHighBand) mask = static_cast<uint16_t>(mask | (1u << d));
-    return mask;
+uint8_t OrganEngine::lowWheelCount(const Voice& v, int crossover) {
+    uint8_t n = 0;
+    for (int d = 0; d < voice::kManualDrawbars; ++d) n += v.wheels[d] < crossover;
+    return n;
 }
 
 void OrganEngine::noteOn(KeySlot& slot, int division, int note, int32_t gain) {
@@ -76,10 +75,10 @@ void OrganEngine::noteOn(KeySlot& slot, int division, int note, int32_t gain) {
     const int drawbars = drawbarsOf(division);
     for (int d = 0; d < voice::kManualDrawbars; ++d) v->wheels[d] = slot.wheels[d];
     for (int d = 0; d < drawbars; ++d) wheels.acquire(v->wheels[d]);
-    v->highBands = highBandMask(*v);
     v->unfolded = true;
     for (int d = 1; d < drawbars; ++d)
         v->unfolded = v->unfolded && v->wheels[d] == v->wheels[0] + tables::kFootage[d].offset;
+    v->lowWheels = lowWheelCount(*v, crossoverWheel);
 
     setupPercussion(*v, division);
 

@@ -61,11 +61,11 @@ struct Voice : ListLink {
     // The wheels this voice acquired, copied at voice start: a key map
     // rebuilt while it sounds must not change what it releases.
     uint8_t wheels[voice::kManualDrawbars] = {};
-    // For the mix: which drawbars' wheels feed the high band (bit d for
-    // drawbar d), and whether the wheels lie at the footage offsets from the
-    // first (no folded drawbar), so that they can be read at fixed distances.
-    uint16_t highBands = 0;
+    // For the mix: whether the wheels lie at the footage offsets from the
+    // first (no drawbar folded), so that they can be read at fixed distances,
+    // and then how many of them, in order of rising offset, feed the low band.
     bool unfolded = false;
+    uint8_t lowWheels = 0;
     int32_t registration = 0;  // first ramp of the division's registration
     int32_t envelope = 0;      // Q28, 0 .. 2^28
     PercussionVoice perc[voice::kPedalPercussion];

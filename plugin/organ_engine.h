@@ -160,7 +160,7 @@ protected:
     void assignBands(int crossover);
 
     // Voices.
-    uint16_t highBandMask(const Voice& v) const;
+    static uint8_t lowWheelCount(const Voice& v, int crossover);
     void noteOn(KeySlot& slot, int division, int note, int32_t gain);
     void noteOff(KeySlot& slot, int division);
     void releaseVoice(Voice* v);
@@ -173,8 +173,9 @@ protected:
     // Render loop.
     void renderFrames(int32_t blockOffset, int32_t count);
     void renderSamples(int32_t from, int32_t to);
+    void controlSample(uint32_t counter);  // the ramps, the gains and the hand-over of changes
+    void clearBlockBuffers(int32_t from, int32_t to);
     void dispatchEvent(int32_t code, int32_t value);
-    void refreshLevelCopies();
 
     // Sample-rate quantities.
     double inverseRate = 0;
@@ -194,6 +195,7 @@ protected:
     ToneWheelBank wheels;
     int32_t footageScaleQ28[voice::kManualDrawbars] = {};
     int32_t tuningFactorQ30 = fx::kQ30One;
+    int32_t crossoverWheel = 0;  // the first wheel of the high band
 
     // Control ramps.
     RampBank ramps;
@@ -248,9 +250,8 @@ protected:
     ModulationRoutine modulationRoutine = nullptr;
     OutputRoutine outputRoutine = nullptr;
     float outputGain = 0;
-    // The drawbar ramps' current values, widened, for the voice mix; copied
-    // whenever the ramps move.
-    int64_t drawbarLevel[division::kCount][voice::kManualDrawbars] = {};
+    int32_t unwrittenFrames = 0;  // silent frames at the start of the piece, not yet written as zeros (-1: none)
+    bool gainsDue = true;  // the ramps moved: master, wet and dry gain follow at the next even sample
 
     // Keyboard and voices.
     KeySlot keySlots[key::kCount];

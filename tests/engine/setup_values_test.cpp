@@ -141,9 +141,9 @@ TEST(SetupValues, LevelCurveIsFlatWithFlatBandsAndMeetsEveryBandGain) {
     for (int32_t& g : flat) g = tables::bandGainQ28(0);
     int32_t grid[tables::kLevelGridPoints];
     tables::buildLevelCurve(flat, grid);
-    ToneWheelBank wheels;
-    tables::assignWheelLevels(grid, wheels);
-    for (int w = 0; w < wheel::kCount; ++w) EXPECT_EQ(wheels.level[w], 268435456) << "wheel " << w;
+    int32_t levels[wheel::kCount];
+    tables::wheelLevels(grid, levels);
+    for (int w = 0; w < wheel::kCount; ++w) EXPECT_EQ(levels[w], 268435456) << "wheel " << w;
 
     // The default bands: the curve passes through every band gain and moves
     // monotonically between neighbouring ones.

@@ -1,0 +1,27 @@
+// Render cost per frame of the engine scenarios, with frames per second and
+// the real-time factor at 44100 Hz.
+#include <benchmark/benchmark.h>
+
+#include "bench/bench_organ.h"
+
+namespace {
+
+void renderScenario(benchmark::State& state, const std::string& scenario) {
+    BenchOrgan organ(scenario);
+    for (auto _ : state) organ.renderBlock();
+    const double frames = static_cast<double>(state.iterations()) * BenchOrgan::kBlock;
+    state.counters["frames/s"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
+    state.counters["realtime x"] = benchmark::Counter(frames / BenchOrgan::kSampleRate, benchmark::Counter::kIsRate);
+    state.counters["ns/frame"] =
+        benchmark::Counter(frames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns/frame"] = state.counters["ns/frame"].value * 1e9;
+}
+
+}  // namespace
+
+BENCHMARK_CAPTURE(renderScenario, silence, std::string("silence"));
+BENCHMARK_CAPTURE(renderScenario, one_note, std::string("one-note"));
+BENCHMARK_CAPTURE(renderScenario, chord_all_drawbars, std::string("chord"));
+BENCHMARK_CAPTURE(renderScenario, three_divisions, std::string("three-divisions"));
+
+BENCHMARK_MAIN();

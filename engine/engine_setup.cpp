@@ -188,5 +188,5 @@ void OrganEngine::assignBands(int crossover) {
     crossoverWheel = crossover;
     wheels.assignBands(crossover);
     for (Voice& v : voices)
-        if (v.state != voice::kFree) v.lowWheels = lowWheelCount(v, crossover);
+        if (v.state != voice::kFree) v.mixForm = mixFormOf(v, crossover);
 }

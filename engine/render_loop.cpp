@@ -34,15 +34,7 @@ void OrganEngine::processReplacing(float** /*inputs*/, float** outputs, VstInt32
         clearBlockBuffers(0, unwrittenFrames);
         (this->*modulationRoutine)(lowBuffer, highBuffer, lowBuffer + count, lowPercBuffer, highPercBuffer, count);
         (this->*outputRoutine)(out[0], out[1], lowBuffer, highBuffer, lowBuffer + count);
-        const int32_t* pedal = pedalBuffer;
-        const float gain = outputGain;
-        float* out2 = out[2];
-        float* out3 = out[3];
-        for (int32_t n = count; n--;) {
-            const float f = static_cast<float>(*pedal++) * gain;
-            *out3++ = f;
-            *out2++ = f;
-        }
+        convertPedal(out[2], out[3], pedalBuffer, count);
     }
 }
 
@@ -118,7 +110,7 @@ void OrganEngine::renderSamples(int32_t from, int32_t to) {
             const int32_t m = fx::mulQ30(ramps.current(ramp::kPitchBend), tuningFactorQ30);
             wheels.advance(static_cast<uint32_t>(m), sineTable);
             renderManualVoices();
-            renderPedalVoices();
+            if (pedalVoices != 0) renderPedalVoices();
         }
         const int32_t gain = masterGainQ30;
         *pedal++ = fx::mulQ30(fx::bits32(acc.pedal, 26), gain);

@@ -1,10 +1,10 @@
 #include "engine/tonewheels.h"
 
 #include "engine/fixed_point.h"
+#include "engine/vector_unit.h"
 
-#if defined(__x86_64__) || defined(__i386__)
+#ifdef VARNOXEL_VECTOR_PATH
 #include <immintrin.h>
-#define VARNOXEL_HAS_AVX2_PATH 1
 #endif
 
 namespace {
@@ -20,41 +20,6 @@ inline int32_t wheelSample(uint64_t& phase, uint64_t step, int64_t level, const 
     return fx::hi32(s, static_cast<int32_t>(level));
 }
 
-#ifdef VARNOXEL_HAS_AVX2_PATH
-// Four slots at a time: the same integer operations lane by lane. The
-// products are signed 32 x 32 -> 64 of the low halves of each 64-bit lane.
-__attribute__((target("avx2"))) void advanceVector(uint64_t* phase, const uint64_t* step, const int64_t* level,
-                                                   const int32_t* wheel, int32_t* sample, int count,
-                                                   const SineEntry* table) {
-    const __m256i indexMask = _mm256_set1_epi64x(kSineTableSize - 1);
-    const __m256i lowHalves = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
-    const auto* entries = reinterpret_cast<const long long*>(table);
-    for (int k = 0; k < count; k += 4) {
-        __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(phase + k));
-        p = _mm256_add_epi64(p, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(step + k)));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(phase + k), p);
-        const __m256i index = _mm256_and_si256(_mm256_srli_epi64(p, 32), indexMask);
-        const __m256i e = _mm256_i64gather_epi64(entries, index, 8);  // value low, slope high
-        const __m256i f = _mm256_srli_epi32(p, 1);
-        const __m256i slope = _mm256_srli_epi64(e, 32);
-        const __m256i interpolation = _mm256_srli_epi64(_mm256_mul_epi32(f, slope), 32);
-        const __m256i s = _mm256_add_epi32(e, interpolation);
-        const __m256i l = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(level + k));
-        const __m256i out = _mm256_srli_epi64(_mm256_mul_epi32(s, l), 32);
-        const __m128i four = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(out, lowHalves));
-        sample[wheel[k]] = _mm_cvtsi128_si32(four);
-        sample[wheel[k + 1]] = _mm_extract_epi32(four, 1);
-        sample[wheel[k + 2]] = _mm_extract_epi32(four, 2);
-        sample[wheel[k + 3]] = _mm_extract_epi32(four, 3);
-    }
-}
-
-bool processorHasAvx2() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
-}
-#endif
-
 }  // namespace
 
 ToneWheelBank::ToneWheelBank() {
@@ -69,8 +34,8 @@ ToneWheelBank::ToneWheelBank() {
     }
     sample[kScratch] = 0;
     for (int slot = 0; slot < kSlots; ++slot) clearSlot(slot);
-#ifdef VARNOXEL_HAS_AVX2_PATH
-    vectorUnit = processorHasAvx2();
+#ifdef VARNOXEL_VECTOR_PATH
+    vectorUnit = vectorUnitAvailable();
 #endif
 }
 
@@ -142,16 +107,40 @@ void ToneWheelBank::setPitch(uint32_t m) {
     for (int slot = 0; slot < activeCount; ++slot) slotStep[slot] = fx::mulU64(increments[slotWheel[slot]], m);
 }
 
-void ToneWheelBank::advance(uint32_t m, const SineEntry* sineTable) {
-#ifdef VARNOXEL_HAS_AVX2_PATH
-    if (vectorUnit) {
-        if (m != pitch) setPitch(m);
-        advanceVector(slotPhase, slotStep, slotLevel, slotWheel, sample, activeCount, sineTable);
-        return;
+#ifdef VARNOXEL_VECTOR_PATH
+// Four slots at a time: the same integer operations lane by lane. The
+// products are signed 32 x 32 -> 64 of the low halves of each 64-bit lane.
+__attribute__((target("avx2"))) void ToneWheelBank::advanceVector(const SineEntry* table) {
+    const __m256i indexMask = _mm256_set1_epi64x(kSineTableSize - 1);
+    const __m256i lowHalves = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
+    const auto* entries = reinterpret_cast<const long long*>(table);
+    // Locals: the sample stores could otherwise alias the count and the arrays.
+    uint64_t* phase = slotPhase;
+    const uint64_t* step = slotStep;
+    const int64_t* level = slotLevel;
+    const int32_t* wheel = slotWheel;
+    int32_t* out = sample;
+    const int count = activeCount;
+    for (int k = 0; k < count; k += 4) {
+        __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(phase + k));
+        p = _mm256_add_epi64(p, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(step + k)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(phase + k), p);
+        const __m256i index = _mm256_and_si256(_mm256_srli_epi64(p, 32), indexMask);
+        const __m256i e = _mm256_i64gather_epi64(entries, index, 8);  // value low, slope high
+        const __m256i f = _mm256_srli_epi32(p, 1);
+        const __m256i slope = _mm256_srli_epi64(e, 32);
+        const __m256i interpolation = _mm256_srli_epi64(_mm256_mul_epi32(f, slope), 32);
+        const __m256i s = _mm256_add_epi32(e, interpolation);
+        const __m256i l = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(level + k));
+        const __m256i scaled = _mm256_srli_epi64(_mm256_mul_epi32(s, l), 32);
+        const __m128i four = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(scaled, lowHalves));
+        out[wheel[k]] = _mm_cvtsi128_si32(four);
+        out[wheel[k + 1]] = _mm_extract_epi32(four, 1);
+        out[wheel[k + 2]] = _mm_extract_epi32(four, 2);
+        out[wheel[k + 3]] = _mm_extract_epi32(four, 3);
     }
-#endif
-    advancePortable(m, sineTable);
 }
+#endif
 
 void ToneWheelBank::advancePortable(uint32_t m, const SineEntry* sineTable) {
     if (m != pitch) setPitch(m);

@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+#include "engine/vector_unit.h"
+
 struct SineEntry {
     int32_t value;  // 8388606 * sin(2 pi k / 1024), rounded
     int32_t slope;  // 2 * (value of the next entry - value)
@@ -54,7 +56,13 @@ public:
     int activeWheels() const { return activeCount; }
 
     // One sample of every wheel in use at pitch multiplier m (unity 2^17).
-    void advance(uint32_t m, const SineEntry* sineTable);
+    void advance(uint32_t m, const SineEntry* sineTable) {
+        if (m != pitch) setPitch(m);
+#ifdef VARNOXEL_VECTOR_PATH
+        if (vectorUnit) return advanceVector(sineTable);
+#endif
+        advancePortable(m, sineTable);
+    }
     // The same with the portable loop whatever the processor offers (tests
     // compare the two).
     void advancePortable(uint32_t m, const SineEntry* sineTable);
@@ -64,6 +72,7 @@ private:
     static constexpr int kSlots = 128;              // a multiple of the vector width above 123
 
     void setPitch(uint32_t m);
+    void advanceVector(const SineEntry* sineTable);
     void clearSlot(int slot);
 
     uint32_t increments[wheel::kCount];

@@ -4,9 +4,9 @@
 // A voice's mix is the sum of its wheels' samples, each times the level of
 // its drawbar, kept in two 64-bit sums by the band of the wheel. Below the
 // fold every key's wheels lie at the fixed footage distances from its first
-// wheel, and the band splits them by offset, so the mix reads them at
-// constant offsets; folded keys take the general path. Both give the same
-// sums.
+// wheel, and the crossover splits them by offset, so the mix reads them at
+// constant offsets with the split fixed in the code; folded keys take the
+// general path. Both give the same sums.
 #include <utility>
 
 #include "engine/setup_tables.h"
@@ -28,12 +28,11 @@ template <int j>
     return first[tables::kFootage[d].offset] * level[d];
 }
 
-// An unfolded voice whose kLow lowest wheels (by offset) feed the low band:
-// unrolled with constant offsets, so no wheel index is loaded.
+// An unfolded voice whose kLow lowest wheels (by offset) feed the low band.
 template <int kLow>
 [[gnu::always_inline]] inline Sums sumsAtFootages(const int32_t* first, const int64_t* level) {
-    // Keeps the compiler from computing the products of all ten variants
-    // ahead of the choice between them (which runs out of registers).
+    // Keeps the compiler from computing the products of all ten forms ahead
+    // of the choice between them, which runs out of registers.
     asm volatile("" ::: "memory");
     Sums s{0, 0};
     [&]<int... j>(std::integer_sequence<int, j...>) {
@@ -42,25 +41,24 @@ template <int kLow>
     return s;
 }
 
-[[gnu::always_inline]] inline Sums manualSums(const Voice& v, const int32_t* sample, const uint8_t* band,
-                                              const int64_t* level) {
-    if (v.unfolded) {
-        const int32_t* first = sample + v.wheels[0];
-        switch (v.lowWheels) {
-        case 0: return sumsAtFootages<0>(first, level);
-        case 1: return sumsAtFootages<1>(first, level);
-        case 2: return sumsAtFootages<2>(first, level);
-        case 3: return sumsAtFootages<3>(first, level);
-        case 4: return sumsAtFootages<4>(first, level);
-        case 5: return sumsAtFootages<5>(first, level);
-        case 6: return sumsAtFootages<6>(first, level);
-        case 7: return sumsAtFootages<7>(first, level);
-        case 8: return sumsAtFootages<8>(first, level);
-        default: return sumsAtFootages<9>(first, level);
-        }
+[[gnu::always_inline]] inline Sums manualSums(const Voice& v, const int32_t* sample, const uint8_t* band) {
+    const int32_t* first = v.firstSample;
+    const int64_t* level = v.drawbarLevels;
+    switch (v.mixForm) {
+    case 0: return sumsAtFootages<0>(first, level);
+    case 1: return sumsAtFootages<1>(first, level);
+    case 2: return sumsAtFootages<2>(first, level);
+    case 3: return sumsAtFootages<3>(first, level);
+    case 4: return sumsAtFootages<4>(first, level);
+    case 5: return sumsAtFootages<5>(first, level);
+    case 6: return sumsAtFootages<6>(first, level);
+    case 7: return sumsAtFootages<7>(first, level);
+    case 8: return sumsAtFootages<8>(first, level);
+    case 9: return sumsAtFootages<9>(first, level);
+    default: break;
     }
-    Sums s{0, 0};
     // A folded key: its wheels one by one.
+    Sums s{0, 0};
     for (int d = 0; d < voice::kManualDrawbars; ++d) {
         const int w = v.wheels[d];
         (band[w] == wheel::kLowBand ? s.low : s.high) += sample[w] * level[d];
@@ -69,10 +67,11 @@ template <int kLow>
 }
 
 // The pedal sums its six drawbars regardless of band.
-inline int64_t pedalSum(const Voice& v, const int32_t* sample, const int64_t* level) {
+[[gnu::always_inline]] inline int64_t pedalSum(const Voice& v, const int32_t* sample) {
+    const int64_t* level = v.drawbarLevels;
     int64_t sum = 0;
-    if (v.unfolded) {
-        const int32_t* first = sample + v.wheels[0];
+    if (v.mixForm != voice::kFoldedMix) {
+        const int32_t* first = v.firstSample;
         [&]<int... d>(std::integer_sequence<int, d...>) {
             ((sum += first[tables::kFootage[d].offset] * level[d]), ...);
         }(std::make_integer_sequence<int, voice::kPedalDrawbars>{});
@@ -116,7 +115,7 @@ void OrganEngine::renderManualVoices() {
             continue;
         }
         v->envelope = envelope;
-        const Sums s = manualSums(*v, sample, band, ramps.wideCurrents() + v->registration);
+        const Sums s = manualSums(*v, sample, band);
         a.low += withEnvelope(s.low, envelope, v->velocityGain);
         a.high += withEnvelope(s.high, envelope, v->velocityGain);
         if (hasManualPercussion(*v))
@@ -127,7 +126,7 @@ void OrganEngine::renderManualVoices() {
 
     for (ListLink* link = manualHeld.first(); link != manualHeld.end(); link = link->next) {
         Voice* v = IntrusiveList<Voice>::item(link);
-        const Sums s = manualSums(*v, sample, band, ramps.wideCurrents() + v->registration);
+        const Sums s = manualSums(*v, sample, band);
         a.low += atFullLevel(s.low, v->velocityGain);
         a.high += atFullLevel(s.high, v->velocityGain);
         if (hasManualPercussion(*v))
@@ -144,7 +143,7 @@ void OrganEngine::renderManualVoices() {
         }
         const int32_t envelope = v->envelope - step;
         v->envelope = envelope;
-        const Sums s = manualSums(*v, sample, band, ramps.wideCurrents() + v->registration);
+        const Sums s = manualSums(*v, sample, band);
         a.low += withEnvelope(s.low, envelope, v->velocityGain);
         a.high += withEnvelope(s.high, envelope, v->velocityGain);
         if (hasManualPercussion(*v))
@@ -156,7 +155,6 @@ void OrganEngine::renderManualVoices() {
 
 void OrganEngine::renderPedalVoices() {
     const int32_t* sample = wheels.sample;
-    const int64_t* level = ramps.wideCurrents() + ramp::kPedalRegistration;
     const int32_t step = pedalEnvelopeStepQ28;
     Accumulators& a = acc;
 
@@ -172,7 +170,7 @@ void OrganEngine::renderPedalVoices() {
             continue;
         }
         v->envelope = envelope;
-        a.pedal += withEnvelope(pedalSum(*v, sample, level), envelope, v->velocityGain);
+        a.pedal += withEnvelope(pedalSum(*v, sample), envelope, v->velocityGain);
         if (hasPedalPercussion(*v))
             perc::render<PercussionPhase::attack>(v->perc, voice::kPedalPercussion, v->velocityGain, step, wheels,
                                                   a.pedal, a.pedal);
@@ -180,7 +178,7 @@ void OrganEngine::renderPedalVoices() {
 
     for (ListLink* link = pedalHeld.first(); link != pedalHeld.end(); link = link->next) {
         Voice* v = IntrusiveList<Voice>::item(link);
-        a.pedal += atFullLevel(pedalSum(*v, sample, level), v->velocityGain);
+        a.pedal += atFullLevel(pedalSum(*v, sample), v->velocityGain);
         if (hasPedalPercussion(*v))
             perc::render<PercussionPhase::held>(v->perc, voice::kPedalPercussion, v->velocityGain, step, wheels,
                                                 a.pedal, a.pedal);
@@ -195,7 +193,7 @@ void OrganEngine::renderPedalVoices() {
         }
         const int32_t envelope = v->envelope - step;
         v->envelope = envelope;
-        a.pedal += withEnvelope(pedalSum(*v, sample, level), envelope, v->velocityGain);
+        a.pedal += withEnvelope(pedalSum(*v, sample), envelope, v->velocityGain);
         if (hasPedalPercussion(*v))
             perc::render<PercussionPhase::release>(v->perc, voice::kPedalPercussion, v->velocityGain, step,
                                                    wheels, a.pedal, a.pedal);

@@ -1,4 +1,5 @@
 // Voice start, release, end and reset, and the held-note bookkeeping.
+#include "engine/setup_tables.h"
 #include "plugin/organ_engine.h"
 
 namespace {
@@ -17,10 +18,12 @@ constexpr int32_t registrationOf(int division) {
 
 }  // namespace
 
-uint8_t OrganEngine::lowWheelCount(const Voice& v, int crossover) {
-    uint8_t n = 0;
-    for (int d = 0; d < voice::kManualDrawbars; ++d) n += v.wheels[d] < crossover;
-    return n;
+uint8_t OrganEngine::mixFormOf(const Voice& v, int crossover) {
+    for (int d = 1; d < drawbarsOf(v.division); ++d)
+        if (v.wheels[d] != v.wheels[0] + tables::kFootage[d].offset) return voice::kFoldedMix;
+    uint8_t low = 0;
+    for (int d = 0; d < voice::kManualDrawbars; ++d) low += v.wheels[d] < crossover;
+    return low;
 }
 
 void OrganEngine::noteOn(KeySlot& slot, int division, int note, int32_t gain) {
@@ -59,6 +62,7 @@ void OrganEngine::noteOn(KeySlot& slot, int division, int note, int32_t gain) {
     *cell = v;
     v->slotCell = cell;
     (isManual(division) ? manualAttack : pedalAttack).pushBack(v);
+    if (!isManual(division)) ++pedalVoices;
     v->keyDown = 1;
     v->state = voice::kAttack;
     v->envelope = 0;
@@ -75,10 +79,9 @@ void OrganEngine::noteOn(KeySlot& slot, int division, int note, int32_t gain) {
     const int drawbars = drawbarsOf(division);
     for (int d = 0; d < voice::kManualDrawbars; ++d) v->wheels[d] = slot.wheels[d];
     for (int d = 0; d < drawbars; ++d) wheels.acquire(v->wheels[d]);
-    v->unfolded = true;
-    for (int d = 1; d < drawbars; ++d)
-        v->unfolded = v->unfolded && v->wheels[d] == v->wheels[0] + tables::kFootage[d].offset;
-    v->lowWheels = lowWheelCount(*v, crossoverWheel);
+    v->firstSample = &wheels.sample[v->wheels[0]];
+    v->drawbarLevels = ramps.wideCurrents() + v->registration;
+    v->mixForm = mixFormOf(*v, crossoverWheel);
 
     setupPercussion(*v, division);
 
@@ -112,6 +115,7 @@ void OrganEngine::releaseVoice(Voice* v) {
 
 void OrganEngine::endVoice(Voice* v) {
     IntrusiveList<Voice>::remove(v);
+    if (!isManual(v->division)) --pedalVoices;
     for (int d = 0; d < drawbarsOf(v->division); ++d) wheels.release(v->wheels[d]);
     v->state = voice::kFree;
     v->keyDown = 0;
@@ -154,6 +158,7 @@ void OrganEngine::resetVoices() {
     for (HeldNoteList& list : heldNoteList) list.clear();
     for (int d = 0; d < division::kCount; ++d) heldCount[d] = 0;
     totalHeld = 0;
+    pedalVoices = 0;
     for (KeySlot& slot : keySlots)
         for (Voice*& cell : slot.voice) cell = nullptr;
     wheels.releaseAll();

@@ -25,6 +25,7 @@ constexpr int32_t kReleased = 0;
 constexpr int32_t kHeld = 1;
 constexpr int32_t kAttack = 2;
 constexpr int32_t kFree = 7;
+constexpr uint8_t kFoldedMix = 10;
 }  // namespace voice
 
 namespace key {
@@ -61,11 +62,14 @@ struct Voice : ListLink {
     // The wheels this voice acquired, copied at voice start: a key map
     // rebuilt while it sounds must not change what it releases.
     uint8_t wheels[voice::kManualDrawbars] = {};
-    // For the mix: whether the wheels lie at the footage offsets from the
-    // first (no drawbar folded), so that they can be read at fixed distances,
-    // and then how many of them, in order of rising offset, feed the low band.
-    bool unfolded = false;
-    uint8_t lowWheels = 0;
+    // For the mix, set at voice start and when the crossover moves: where the
+    // first wheel's sample and the division's drawbar levels are read, and the
+    // mix form. Forms 0..9: the wheels lie at the footage offsets from the
+    // first (no drawbar folded) and that many of them, by rising offset, feed
+    // the low band; kFoldedMix: the wheels are read one by one.
+    const int32_t* firstSample = nullptr;
+    const int64_t* drawbarLevels = nullptr;
+    uint8_t mixForm = 0;
     int32_t registration = 0;  // first ramp of the division's registration
     int32_t envelope = 0;      // Q28, 0 .. 2^28
     PercussionVoice perc[voice::kPedalPercussion];

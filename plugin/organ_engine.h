@@ -93,6 +93,8 @@ public:
                        const int32_t* highPerc, int32_t count);
     void joinOutputs(float* out0, float* out1, const int32_t* in0, const int32_t* in1, const int32_t* inEnd);
     void splitOutputs(float* out0, float* out1, const int32_t* in0, const int32_t* in1, const int32_t* inEnd);
+    // Output 2 and, the same, output 3 from the pedal channel.
+    void convertPedal(float* out2, float* out3, const int32_t* in, int32_t count);
 
 protected:
     // ---- until the parameter path is merged: a minimal stand-in ----
@@ -160,7 +162,7 @@ protected:
     void assignBands(int crossover);
 
     // Voices.
-    static uint8_t lowWheelCount(const Voice& v, int crossover);
+    static uint8_t mixFormOf(const Voice& v, int crossover);
     void noteOn(KeySlot& slot, int division, int note, int32_t gain);
     void noteOff(KeySlot& slot, int division);
     void releaseVoice(Voice* v);
@@ -264,6 +266,7 @@ protected:
     HeldNoteList heldNoteList[division::kCount];
     int32_t heldCount[division::kCount] = {};
     int32_t totalHeld = 0;
+    int32_t pedalVoices = 0;  // not free: attacking, held or releasing
     bool sustain = false;
     bool velocitySensitive[division::kCount] = {};
 

@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/vector_unit.h"
+#ifdef VARNOXEL_VECTOR_PATH
+#include <immintrin.h>
+#endif
+
 #include "engine/fixed_point.h"
 #include "engine/parabolic_sine.h"
 #include "plugin/organ_engine.h"
@@ -60,13 +65,68 @@ void phaserChannel(int32_t (&state)[kPhaserTaps], int32_t* io, const int32_t* pe
 
 }  // namespace
 
+#ifdef VARNOXEL_VECTOR_PATH
+// Both channels at once, the low one in the lower and the high one in the
+// upper 64-bit lane. mulQ30 is the signed 32 x 32 -> 64-bit product of the
+// lanes' low words shifted right by 30, whose low word is the same 32-bit
+// result as the scalar product; sums wrap in 32 bits as there. So this
+// computes exactly what phaserChannel computes, for each channel.
+namespace {
+
+[[gnu::target("avx2")]] inline __m128i mulQ30x2(__m128i a, __m128i b) {
+    return _mm_srli_epi64(_mm_mul_epi32(a, b), 30);
+}
+
+template <int kStages>
+[[gnu::target("avx2")]] void phaserBothChannels(PhaserState& state, const ModulationBlock& block, int32_t from,
+                                                const int32_t* coefficient, int32_t count, int32_t feedback,
+                                                int32_t wetGain, int32_t dryGain) {
+    __m128i s[kStages + 1];
+    for (int k = 0; k <= kStages; ++k) s[k] = _mm_set_epi32(0, state.high[k], 0, state.low[k]);
+    const __m128i f = _mm_set1_epi32(feedback);
+    const __m128i wet = _mm_set1_epi32(wetGain);
+    const __m128i dry = _mm_set1_epi32(dryGain);
+    int32_t* low = block.low + from;
+    int32_t* high = block.high + from;
+    const int32_t* lowPerc = block.lowPerc + from;
+    const int32_t* highPerc = block.highPerc + from;
+    for (int32_t i = 0; i < count; ++i) {
+        const __m128i g = _mm_set1_epi32(coefficient[i]);
+        const __m128i input = _mm_set_epi32(0, high[i], 0, low[i]);
+        __m128i x = _mm_add_epi32(input, mulQ30x2(s[0], f));
+#pragma GCC unroll 12
+        for (int k = kStages; k >= 1; --k) {
+            const __m128i y = _mm_sub_epi32(s[k], mulQ30x2(x, g));
+            s[k] = _mm_add_epi32(mulQ30x2(y, g), x);
+            x = y;
+        }
+        s[0] = x;
+        const __m128i perc = _mm_set_epi32(0, highPerc[i], 0, lowPerc[i]);
+        const __m128i out = _mm_add_epi32(_mm_add_epi32(perc, mulQ30x2(x, wet)), mulQ30x2(input, dry));
+        low[i] = _mm_cvtsi128_si32(out);
+        high[i] = _mm_extract_epi32(out, 2);
+    }
+    for (int k = 0; k <= kStages; ++k) {
+        state.low[k] = _mm_cvtsi128_si32(s[k]);
+        state.high[k] = _mm_extract_epi32(s[k], 2);
+    }
+}
+
+}  // namespace
+#endif
+
 template <int kStages>
 void modulatePhaser(const ModulationBlock& block, const ModulationControls& controls, uint32_t& lfoPhase,
-                    PhaserState& state) {
+                    PhaserState& state, PhaserPath path) {
     static_assert(kStages >= 1 && kStages < kPhaserTaps);
     const uint32_t increment = controls.lfoIncrement;
     const int32_t centre = controls.centreQ30;
     const int32_t depth = controls.depthQ30;
+#ifdef VARNOXEL_VECTOR_PATH
+    const bool vector = path == PhaserPath::vector || (path == PhaserPath::fastest && vectorUnitAvailable());
+#else
+    const bool vector = false;
+#endif
     uint32_t phase = lfoPhase;
     int32_t coefficient[kCoefficientRun];
     for (int32_t done = 0; done < block.count; done += kCoefficientRun) {
@@ -78,6 +138,13 @@ void modulatePhaser(const ModulationBlock& block, const ModulationControls& cont
             const int32_t u = wrapSub(kQ30One, c);
             coefficient[i] = mulQ30(u, u);
         }
+#ifdef VARNOXEL_VECTOR_PATH
+        if (vector) {
+            phaserBothChannels<kStages>(state, block, done, coefficient, n, controls.feedbackQ30,
+                                        controls.wetGainQ30, controls.dryGainQ30);
+            continue;
+        }
+#endif
         phaserChannel<kStages>(state.low, block.low + done, block.lowPerc + done, coefficient, n,
                                controls.feedbackQ30, controls.wetGainQ30, controls.dryGainQ30);
         phaserChannel<kStages>(state.high, block.high + done, block.highPerc + done, coefficient, n,
@@ -86,8 +153,10 @@ void modulatePhaser(const ModulationBlock& block, const ModulationControls& cont
     lfoPhase = phase;
 }
 
-template void modulatePhaser<8>(const ModulationBlock&, const ModulationControls&, uint32_t&, PhaserState&);
-template void modulatePhaser<12>(const ModulationBlock&, const ModulationControls&, uint32_t&, PhaserState&);
+template void modulatePhaser<8>(const ModulationBlock&, const ModulationControls&, uint32_t&, PhaserState&,
+                                PhaserPath);
+template void modulatePhaser<12>(const ModulationBlock&, const ModulationControls&, uint32_t&, PhaserState&,
+                                 PhaserPath);
 
 namespace {
 

@@ -64,13 +64,17 @@ struct ModulationBlock {
 
 void modulateOff(const ModulationBlock& block);
 
+// The phasers run on the processor's vector unit where there is one; both
+// paths compute the same integers, and tests may choose one.
+enum class PhaserPath { fastest, portable, vector };
+
 template <int kStages>
 void modulatePhaser(const ModulationBlock& block, const ModulationControls& controls, uint32_t& lfoPhase,
-                    PhaserState& state);
+                    PhaserState& state, PhaserPath path = PhaserPath::fastest);
 extern template void modulatePhaser<8>(const ModulationBlock&, const ModulationControls&, uint32_t&,
-                                       PhaserState&);
+                                       PhaserState&, PhaserPath);
 extern template void modulatePhaser<12>(const ModulationBlock&, const ModulationControls&, uint32_t&,
-                                        PhaserState&);
+                                        PhaserState&, PhaserPath);
 
 void modulateDelayLine(const ModulationBlock& block, const ModulationControls& controls, uint32_t& lfoPhase,
                        DelayLines& lines);

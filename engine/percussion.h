@@ -66,6 +66,7 @@ constexpr int32_t magnitude(int32_t step) { return step < 0 ? fx::wrapNeg(step) 
 template <PercussionPhase kPhase>
 inline void render(PercussionVoice* p, int count, int32_t velocityGain, int32_t endLevel,
                    const ToneWheelBank& wheels, int64_t& lowAcc, int64_t& highAcc) {
+#pragma GCC unroll 4
     for (; count > 0; --count, ++p) {
         const int32_t w = p->wheel;
         if (w < 0) continue;

@@ -7,7 +7,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <random>
 #include <vector>
+
+#include "engine/vector_unit.h"
 
 namespace {
 
@@ -203,6 +206,59 @@ TEST(Modulation, PhasersMatchAllpassChainsWithFeedback) {
         }
         EXPECT_LT(worst, 50.0) << nameOf(routine);
         EXPECT_EQ(low, high) << nameOf(routine);
+    }
+}
+
+TEST(Modulation, PhaserPathsComputeTheSameIntegers) {
+    // Any words at all, the wrapping ones included: the vector path must
+    // give what the portable one gives, sample for sample.
+    if (!vectorUnitAvailable()) GTEST_SKIP() << "no vector unit on this processor";
+    std::mt19937 random(20261218);
+    const auto any = [&] { return static_cast<int32_t>(random()); };
+    const auto small = [&] { return static_cast<int32_t>(random() % 2000001) - 1000000; };
+    for (int trial = 0; trial < 40; ++trial) {
+        const bool wild = trial % 2 == 0;
+        const auto word = [&] { return wild ? any() : small(); };
+        ModulationControls c;
+        c.lfoIncrement = random();
+        c.centreQ30 = wild ? any() : 64000000 + small();
+        c.depthQ30 = wild ? any() : 30000000 + small();
+        c.feedbackQ30 = wild ? any() : small() * 100;
+        c.wetGainQ30 = wild ? any() : 805306368;
+        c.dryGainQ30 = wild ? any() : 805306368;
+        PhaserState start;
+        for (int k = 0; k < fx::kPhaserTaps; ++k) {
+            start.low[k] = word();
+            start.high[k] = word();
+        }
+        const int32_t n = 1 + static_cast<int32_t>(random() % 300);
+        std::vector<int32_t> lowIn(n), highIn(n), lowPerc(n), highPerc(n);
+        for (int32_t i = 0; i < n; ++i) {
+            lowIn[i] = word();
+            highIn[i] = word();
+            lowPerc[i] = word();
+            highPerc[i] = word();
+        }
+        for (const bool twelve : {false, true}) {
+            std::vector<int32_t> low[2] = {lowIn, lowIn}, high[2] = {highIn, highIn};
+            PhaserState state[2] = {start, start};
+            uint32_t lfo[2] = {12345, 12345};
+            const fx::PhaserPath paths[2] = {fx::PhaserPath::portable, fx::PhaserPath::vector};
+            for (int p = 0; p < 2; ++p) {
+                const ModulationBlock block{low[p].data(), high[p].data(), lowPerc.data(), highPerc.data(), n};
+                if (twelve)
+                    fx::modulatePhaser<12>(block, c, lfo[p], state[p], paths[p]);
+                else
+                    fx::modulatePhaser<8>(block, c, lfo[p], state[p], paths[p]);
+            }
+            ASSERT_EQ(low[0], low[1]) << "trial " << trial << (twelve ? " Phz12" : " Phz8");
+            ASSERT_EQ(high[0], high[1]) << "trial " << trial << (twelve ? " Phz12" : " Phz8");
+            for (int k = 0; k < fx::kPhaserTaps; ++k) {
+                ASSERT_EQ(state[0].low[k], state[1].low[k]) << "trial " << trial << " tap " << k;
+                ASSERT_EQ(state[0].high[k], state[1].high[k]) << "trial " << trial << " tap " << k;
+            }
+            ASSERT_EQ(lfo[0], lfo[1]);
+        }
     }
 }
 

@@ -18,7 +18,10 @@ constexpr float kAllOut = 1.0f;
 }  // namespace
 
 const std::vector<std::string>& BenchOrgan::scenarios() {
-    static const std::vector<std::string> names = {"silence", "one-note", "chord", "three-divisions"};
+    static const std::vector<std::string> names = {
+        "silence",     "one-note",    "chord",     "three-divisions", "chord-percussion",
+        "chord-phz8",  "chord-phz12", "chord-dlyln", "retrigger",     "retrigger-click",
+        "program0-silence", "program0-chord"};
     return names;
 }
 
@@ -54,7 +57,7 @@ BenchOrgan::BenchOrgan(const std::string& scenario) {
         notes(2, {48, 52, 55});
         notes(3, {36});
     } else {
-        throw std::invalid_argument("unknown scenario " + scenario);
+        effectsScenario(scenario, chord);
     }
     // Past every attack and ramp: the steady state.
     for (int i = 0; i < 64; ++i) renderBlock();
@@ -62,9 +65,92 @@ BenchOrgan::BenchOrgan(const std::string& scenario) {
 
 BenchOrgan::~BenchOrgan() { effect->dispatcher(effect, effClose, 0, 0, nullptr, 0); }
 
-void BenchOrgan::renderBlock() { effect->processReplacing(effect, nullptr, outputs, kBlock); }
+void BenchOrgan::renderBlock() {
+    if (!retriggerList.empty())
+        effect->dispatcher(effect, effProcessEvents, 0, 0, retriggerList.data(), 0);
+    effect->processReplacing(effect, nullptr, outputs, kBlock);
+}
 
 void BenchOrgan::set(int index, float value) { effect->setParameter(effect, index, value); }
+
+void BenchOrgan::setStep(int index, int step, int max) {
+    set(index, static_cast<float>(step) / static_cast<float>(max));
+}
+
+// Each effect on top of the engine-alone chord, so that the difference to
+// "chord" (or "retrigger") is the effect's own cost.
+void BenchOrgan::effectsScenario(const std::string& scenario, const std::vector<int>& chord) {
+    if (scenario == "chord-percussion") {
+        // Both voices, every note (Poly), the longest decay: still sounding
+        // through the measurement.
+        set(param::kUPrcEnb, 1);
+        setStep(param::kUPrcMode, 0, 3);
+        for (int k = 0; k < 2; ++k) {
+            setStep(param::kUPrcHrm1 + 3 * k, k == 0 ? 4 : 2, 8);
+            setStep(param::kUPrcHrm1 + 3 * k + 1, 44, 62);
+            setStep(param::kUPrcHrm1 + 3 * k + 2, 62, 62);
+        }
+        notes(1, chord);
+    } else if (scenario == "chord-phz8" || scenario == "chord-phz12" || scenario == "chord-dlyln") {
+        setStep(param::kVibMode, scenario == "chord-phz8" ? 1 : scenario == "chord-phz12" ? 2 : 3, 3);
+        setStep(param::kVibMix, 31, 62);
+        notes(1, chord);
+    } else if (scenario == "retrigger" || scenario == "retrigger-click") {
+        if (scenario == "retrigger-click") {
+            set(param::kUClckEnb, 1);
+            setStep(param::kUClckLvl, 12, 62);
+        }
+        prepareRetrigger(1, chord);
+    } else if (scenario == "program0-silence" || scenario == "program0-chord") {
+        registerProgram0();
+        if (scenario == "program0-chord") notes(1, chord);
+    } else {
+        throw std::invalid_argument("unknown scenario " + scenario);
+    }
+}
+
+// Program 0 ("Falcon"), step by step: single-trigger percussion on H3, the
+// click, Phz12 at half mix, the pedal percussion.
+void BenchOrgan::registerProgram0() {
+    const int upper[9] = {24, 24, 24, 0, 0, 0, 0, 1, 2};
+    const int lower[9] = {24, 12, 24, 0, 0, 0, 0, 0, 0};
+    const int pedal[6] = {18, 15, 24, 6, 3, 0};
+    for (int d = 0; d < 9; ++d) {
+        setStep(param::kUpperDrawbars + d, upper[d], 24);
+        setStep(param::kLowerDrawbars + d, lower[d], 24);
+    }
+    for (int d = 0; d < 6; ++d) setStep(param::kPedalDrawbars + d, pedal[d], 24);
+    struct Step {
+        int index, step, max;
+    };
+    const Step steps[] = {
+        {param::kUPrcEnb, 1, 1},  {param::kUPrcMode, 3, 3}, {12, 4, 8},  {13, 44, 62}, {14, 31, 62}, {15, 0, 8},
+        {16, 0, 62},              {17, 0, 62},              {param::kUClckEnb, 1, 1},  {param::kUClckLvl, 12, 62},
+        {param::kVibMode, 2, 3},  {param::kVibMix, 31, 62}, {param::kVibSpeed, 59, 62}, {param::kVibDepth, 35, 62},
+        {param::kVibDelay, 22, 62}, {param::kMnAtkRel, 37, 62}, {param::kClickFrq, 18, 62}, {param::kClickAux, 34, 62},
+        {param::kXOvrEnb, 0, 1},  {param::kXOvrFreq, 31, 62}, {param::kPPrcEnb, 1, 1}, {param::kPAtkRel, 37, 62},
+        {59, 0, 5},  {60, 41, 62}, {61, 32, 62}, {62, 1, 5},  {63, 24, 62}, {64, 22, 62},
+        {65, 2, 5},  {66, 40, 62}, {67, 6, 62},  {68, 3, 5},  {69, 26, 62}, {70, 5, 62},
+        {param::kDBHFTrm, 31, 62}, {param::kWhlMode, 0, 4}, {param::kTune, 31, 62}};
+    for (const Step& s : steps) setStep(s.index, s.step, s.max);
+}
+
+void BenchOrgan::prepareRetrigger(int channel, const std::vector<int>& keys) {
+    retriggerMidi.assign(2 * keys.size(), VstMidiEvent{});
+    retriggerList.assign(sizeof(VstEvents) + sizeof(VstEvent*) * retriggerMidi.size(), 0);
+    auto* events = reinterpret_cast<VstEvents*>(retriggerList.data());
+    events->numEvents = static_cast<VstInt32>(retriggerMidi.size());
+    for (std::size_t i = 0; i < retriggerMidi.size(); ++i) {
+        VstMidiEvent& m = retriggerMidi[i];
+        m.type = kVstMidiType;
+        m.byteSize = sizeof m;
+        const bool up = i < keys.size();
+        m.midiData[0] = static_cast<char>((up ? 0x80 : 0x90) | (channel - 1));
+        m.midiData[1] = static_cast<char>(keys[i % keys.size()]);
+        m.midiData[2] = up ? 0 : 100;
+        events->events[i] = reinterpret_cast<VstEvent*>(&m);
+    }
+}
 
 void BenchOrgan::notes(int channel, const std::vector<int>& keys) {
     std::vector<VstMidiEvent> midi(keys.size());

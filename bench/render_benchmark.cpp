@@ -23,5 +23,13 @@ BENCHMARK_CAPTURE(renderScenario, silence, std::string("silence"));
 BENCHMARK_CAPTURE(renderScenario, one_note, std::string("one-note"));
 BENCHMARK_CAPTURE(renderScenario, chord_all_drawbars, std::string("chord"));
 BENCHMARK_CAPTURE(renderScenario, three_divisions, std::string("three-divisions"));
+BENCHMARK_CAPTURE(renderScenario, chord_percussion, std::string("chord-percussion"));
+BENCHMARK_CAPTURE(renderScenario, chord_phz8, std::string("chord-phz8"));
+BENCHMARK_CAPTURE(renderScenario, chord_phz12, std::string("chord-phz12"));
+BENCHMARK_CAPTURE(renderScenario, chord_dlyln, std::string("chord-dlyln"));
+BENCHMARK_CAPTURE(renderScenario, retrigger, std::string("retrigger"));
+BENCHMARK_CAPTURE(renderScenario, retrigger_click, std::string("retrigger-click"));
+BENCHMARK_CAPTURE(renderScenario, program0_silence, std::string("program0-silence"));
+BENCHMARK_CAPTURE(renderScenario, program0_chord, std::string("program0-chord"));
 
 BENCHMARK_MAIN();

@@ -212,7 +212,12 @@ TEST(Modulation, PhasersMatchAllpassChainsWithFeedback) {
 TEST(Modulation, PhaserPathsComputeTheSameIntegers) {
     // Any words at all, the wrapping ones included: the vector path must
     // give what the portable one gives, sample for sample.
-    if (!vectorUnitAvailable()) GTEST_SKIP() << "no vector unit on this processor";
+#ifdef VARNOXEL_VECTOR_PATH
+    // The processor itself, not the engines' switch, which tests may turn off.
+    if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "no vector unit on this processor";
+#else
+    GTEST_SKIP() << "no vector path on this processor";
+#endif
     std::mt19937 random(20261218);
     const auto any = [&] { return static_cast<int32_t>(random()); };
     const auto small = [&] { return static_cast<int32_t>(random() % 2000001) - 1000000; };

@@ -89,9 +89,14 @@ inline int64_t atFullLevel(int64_t sum, int32_t velocityGain) {
     return fx::product64(fx::bits32(sum, 30), velocityGain);
 }
 
-inline bool hasManualPercussion(const Voice& v) { return (v.perc[0].wheel & v.perc[1].wheel) != -1; }
-inline bool hasPedalPercussion(const Voice& v) {
-    return (v.perc[0].wheel & v.perc[1].wheel & v.perc[2].wheel & v.perc[3].wheel) != -1;
+// One sample of a voice's percussion voices in a phase of their key.
+template <PercussionPhase kPhase, int kCount>
+inline void renderPercussion(Voice& v, int32_t endLevel, const ToneWheelBank& wheels, int64_t& low, int64_t& high) {
+    perc::render<kPhase>(v.perc, kCount, v.velocityGain, endLevel, wheels, low, high);
+    // A silent percussion voice's wheel is -1, all bits set.
+    int32_t silent = v.perc[0].wheel & v.perc[1].wheel;
+    if constexpr (kCount == voice::kPedalPercussion) silent &= v.perc[2].wheel & v.perc[3].wheel;
+    v.percussive = silent != -1;
 }
 
 }  // namespace
@@ -118,9 +123,9 @@ void OrganEngine::renderManualVoices() {
         const Sums s = manualSums(*v, sample, band);
         a.low += withEnvelope(s.low, envelope, v->velocityGain);
         a.high += withEnvelope(s.high, envelope, v->velocityGain);
-        if (hasManualPercussion(*v))
-            perc::render<PercussionPhase::attack>(v->perc, voice::kManualPercussion, v->velocityGain, step, wheels,
-                                                  a.lowPerc, a.highPerc);
+        if (v->percussive)
+            renderPercussion<PercussionPhase::attack, voice::kManualPercussion>(*v, step, wheels, a.lowPerc,
+                                                                                    a.highPerc);
         click::renderKeyDown(*v, ramps.current(v->registration + ramp::kClickDownOffset), clickSettings, a.high);
     }
 
@@ -129,9 +134,9 @@ void OrganEngine::renderManualVoices() {
         const Sums s = manualSums(*v, sample, band);
         a.low += atFullLevel(s.low, v->velocityGain);
         a.high += atFullLevel(s.high, v->velocityGain);
-        if (hasManualPercussion(*v))
-            perc::render<PercussionPhase::held>(v->perc, voice::kManualPercussion, v->velocityGain, step, wheels,
-                                                a.lowPerc, a.highPerc);
+        if (v->percussive)
+            renderPercussion<PercussionPhase::held, voice::kManualPercussion>(*v, step, wheels, a.lowPerc,
+                                                                                    a.highPerc);
     }
 
     for (ListLink* link = manualRelease.first(); link != manualRelease.end();) {
@@ -146,9 +151,9 @@ void OrganEngine::renderManualVoices() {
         const Sums s = manualSums(*v, sample, band);
         a.low += withEnvelope(s.low, envelope, v->velocityGain);
         a.high += withEnvelope(s.high, envelope, v->velocityGain);
-        if (hasManualPercussion(*v))
-            perc::render<PercussionPhase::release>(v->perc, voice::kManualPercussion, v->velocityGain, step,
-                                                   wheels, a.lowPerc, a.highPerc);
+        if (v->percussive)
+            renderPercussion<PercussionPhase::release, voice::kManualPercussion>(*v, step, wheels, a.lowPerc,
+                                                                                    a.highPerc);
         click::renderKeyUp(*v, ramps.current(v->registration + ramp::kClickUpOffset), clickSettings, a.high);
     }
 }
@@ -171,17 +176,15 @@ void OrganEngine::renderPedalVoices() {
         }
         v->envelope = envelope;
         a.pedal += withEnvelope(pedalSum(*v, sample), envelope, v->velocityGain);
-        if (hasPedalPercussion(*v))
-            perc::render<PercussionPhase::attack>(v->perc, voice::kPedalPercussion, v->velocityGain, step, wheels,
-                                                  a.pedal, a.pedal);
+        if (v->percussive)
+            renderPercussion<PercussionPhase::attack, voice::kPedalPercussion>(*v, step, wheels, a.pedal, a.pedal);
     }
 
     for (ListLink* link = pedalHeld.first(); link != pedalHeld.end(); link = link->next) {
         Voice* v = IntrusiveList<Voice>::item(link);
         a.pedal += atFullLevel(pedalSum(*v, sample), v->velocityGain);
-        if (hasPedalPercussion(*v))
-            perc::render<PercussionPhase::held>(v->perc, voice::kPedalPercussion, v->velocityGain, step, wheels,
-                                                a.pedal, a.pedal);
+        if (v->percussive)
+            renderPercussion<PercussionPhase::held, voice::kPedalPercussion>(*v, step, wheels, a.pedal, a.pedal);
     }
 
     for (ListLink* link = pedalRelease.first(); link != pedalRelease.end();) {
@@ -194,8 +197,7 @@ void OrganEngine::renderPedalVoices() {
         const int32_t envelope = v->envelope - step;
         v->envelope = envelope;
         a.pedal += withEnvelope(pedalSum(*v, sample), envelope, v->velocityGain);
-        if (hasPedalPercussion(*v))
-            perc::render<PercussionPhase::release>(v->perc, voice::kPedalPercussion, v->velocityGain, step,
-                                                   wheels, a.pedal, a.pedal);
+        if (v->percussive)
+            renderPercussion<PercussionPhase::release, voice::kPedalPercussion>(*v, step, wheels, a.pedal, a.pedal);
     }
 }

@@ -84,6 +84,8 @@ void OrganEngine::noteOn(KeySlot& slot, int division, int note, int32_t gain) {
     v->mixForm = mixFormOf(*v, crossoverWheel);
 
     setupPercussion(*v, division);
+    v->percussive = false;
+    for (const PercussionVoice& p : v->perc) v->percussive = v->percussive || p.wheel >= 0;
 
     HeldNote* held = freeHeldNotes.head();
     IntrusiveList<HeldNote>::remove(held);

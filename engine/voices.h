@@ -73,6 +73,10 @@ struct Voice : ListLink {
     int32_t registration = 0;  // first ramp of the division's registration
     int32_t envelope = 0;      // Q28, 0 .. 2^28
     PercussionVoice perc[voice::kPedalPercussion];
+    // Whether any percussion voice may still sound: set at voice start and
+    // cleared by the renderer once none does, so that the voices without
+    // percussion skip it at the cost of one test.
+    bool percussive = false;
     uint32_t clickLfoPhase = 0;
     uint32_t clickPhase = 0;
     int32_t clickLevel = 0;  // Q28, 0 for pedal voices

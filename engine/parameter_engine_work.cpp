@@ -23,14 +23,14 @@ constexpr DrawbarPlace drawbarPlace(int index) {
 void OrganEngine::applyDrawbar(int index) {
     const DrawbarPlace place = drawbarPlace(index);
     ramps.arm(place.registration + place.footage,
-              coeff::drawbarTargetQ30(stepOf(index), footageScaleQ28[place.footage]));
+              coeff::drawbarTargetQ30(currentStep(index), footageScaleQ28[place.footage]));
 }
 
 void OrganEngine::applyVelocitySwitch(int index) {
     const int division = index == param::kUVelEnb ? division::kUpper
                          : index == param::kLVelEnb ? division::kLower
                                                     : division::kPedal;
-    velocitySensitive[division] = stepOf(index) != 0;
+    velocitySensitive[division] = currentStep(index) != 0;
 }
 
 void OrganEngine::applyPercussionSwitch(int index) {
@@ -47,11 +47,11 @@ void OrganEngine::applyPercussionSwitch(int index) {
 
 void OrganEngine::applyPercussionMode(int index) {
     int32_t& word = percussionModeWord[index == param::kUPrcMode ? 0 : 1];
-    word = perc::withTrigger(word, stepOf(index));
+    word = perc::withTrigger(word, currentStep(index));
 }
 
 void OrganEngine::applyPercussionHarmonic(int index) {
-    percussionSetting(param::percussionSetting(index)).harmonic = stepOf(index);
+    percussionSetting(param::percussionSetting(index)).harmonic = currentStep(index);
     // The level's step is scaled for the harmonic's footage: follow it.
     applyPercussionLevel(index + 1);
 }
@@ -59,16 +59,16 @@ void OrganEngine::applyPercussionHarmonic(int index) {
 void OrganEngine::applyPercussionLevel(int index) {
     const int setting = param::percussionSetting(index);
     PercussionSetting& p = percussionSetting(setting);
-    const int s = stepOf(index);
+    const int s = currentStep(index);
     bool on;
     double attackStep;
     if (setting < 4) {
         const int manual = setting / 2;
-        on = shownOf(manual == 0 ? param::kUPrcEnb : param::kLPrcEnb) != 0 && s != 0;
+        on = currentShown(manual == 0 ? param::kUPrcEnb : param::kLPrcEnb) != 0 && s != 0;
         percussionModeWord[manual] = perc::withVoice(percussionModeWord[manual], setting % 2, on);
         attackStep = manualAttackStep;
     } else {
-        on = shownOf(param::kPPrcEnb) != 0 && s != 0;
+        on = currentShown(param::kPPrcEnb) != 0 && s != 0;
         attackStep = pedalAttackStep;
     }
     p.step = on ? coeff::percussionStep(s, footageScaleQ28[p.harmonic], attackStep) : 0;
@@ -76,7 +76,7 @@ void OrganEngine::applyPercussionLevel(int index) {
 
 void OrganEngine::applyPercussionDecay(int index) {
     percussionSetting(param::percussionSetting(index)).decay =
-        coeff::percussionDecayQ31(coeff::percussionDecayShown(stepOf(index)), sampleRate);
+        coeff::percussionDecayQ31(coeff::percussionDecayShown(currentStep(index)), sampleRate);
 }
 
 void OrganEngine::applyClickSwitch(int index) { applyClickLevel(index + 1); }
@@ -84,29 +84,29 @@ void OrganEngine::applyClickSwitch(int index) { applyClickLevel(index + 1); }
 void OrganEngine::applyClickLevel(int index) {
     const bool upper = index == param::kUClckLvl;
     const coeff::ClickLevels levels =
-        coeff::clickLevels(shownOf(upper ? param::kUClckEnb : param::kLClckEnb) != 0, stepOf(index),
-                           valueOf(index), configBlock[ConfigKey::KClkRel]);
+        coeff::clickLevels(currentShown(upper ? param::kUClckEnb : param::kLClckEnb) != 0, currentStep(index),
+                           currentValue(index), configBlock[ConfigKey::KClkRel]);
     ramps.set(upper ? ramp::kUpperClickDown : ramp::kLowerClickDown, levels.downQ28);
     ramps.set(upper ? ramp::kUpperClickUp : ramp::kLowerClickUp, levels.upQ28);
 }
 
-void OrganEngine::applyVibMode(int index) { modulationRoutine = modulationModeTable[stepOf(index) & 3]; }
+void OrganEngine::applyVibMode(int index) { modulationRoutine = modulationModeTable[currentStep(index) & 3]; }
 
-void OrganEngine::applyVibMix(int index) { ramps.arm(ramp::kVibMix, coeff::vibMixTargetQ30(stepOf(index))); }
+void OrganEngine::applyVibMix(int index) { ramps.arm(ramp::kVibMix, coeff::vibMixTargetQ30(currentStep(index))); }
 
 void OrganEngine::applyVibSpeed(int index) {
-    ramps.arm(ramp::kVibSpeed, coeff::vibSpeedIncrement(coeff::vibSpeedShown(stepOf(index)), sampleRate));
+    ramps.arm(ramp::kVibSpeed, coeff::vibSpeedIncrement(coeff::vibSpeedShown(currentStep(index)), sampleRate));
 }
 
 void OrganEngine::applyVibDepth(int index) {
-    const int s = stepOf(index);
+    const int s = currentStep(index);
     ramps.arm(ramp::kVibDepth, coeff::vibDepthTarget(shortDelay, delayScale, coeff::vibDepthShown(s)));
     depthShapeQ30 = coeff::depthShapeQ30(s);
     phaserDepthQ30 = coeff::phaserDepthQ30(phaserSpanQ30, depthShapeQ30);
 }
 
 void OrganEngine::applyVibDelay(int index) {
-    const int s = stepOf(index);
+    const int s = currentStep(index);
     ramps.arm(ramp::kVibDelay, coeff::vibDelayTarget(coeff::vibDelayShown(s), delayScale, sampleRate));
     phaserCentreQ30 = coeff::phaserCentreQ30(s, phaserLowBound);
     phaserSpanQ30 = coeff::phaserSpanQ30(phaserCentreQ30);
@@ -114,7 +114,7 @@ void OrganEngine::applyVibDelay(int index) {
 }
 
 void OrganEngine::applyManualAttackRelease(int index) {
-    const coeff::AttackRelease a = coeff::manualAttackRelease(stepOf(index), sampleRate);
+    const coeff::AttackRelease a = coeff::manualAttackRelease(currentStep(index), sampleRate);
     manualAttackStep = a.attackStep;
     manualEnvelopeStepQ28 = a.envelopeStepQ28;
     clickSettings.lfoIncrement = coeff::clickLfoIncrement(a.attackStep, clickSweep);
@@ -122,31 +122,31 @@ void OrganEngine::applyManualAttackRelease(int index) {
 }
 
 void OrganEngine::applyPedalAttackRelease(int index) {
-    const coeff::AttackRelease a = coeff::pedalAttackRelease(stepOf(index), sampleRate);
+    const coeff::AttackRelease a = coeff::pedalAttackRelease(currentStep(index), sampleRate);
     pedalAttackStep = a.attackStep;
     pedalEnvelopeStepQ28 = a.envelopeStepQ28;
     for (int level : param::kPedalPercussionLevels) applyPercussionLevel(level);
 }
 
 void OrganEngine::applyClickFrequency(int index) {
-    clickSettings.baseIncrement = coeff::clickBaseIncrement(coeff::clickFrequencyShown(stepOf(index)), sampleRate);
-    clickSettings.fmDepth = coeff::clickFmDepth(shownOf(param::kClickAux), clickSettings.baseIncrement);
+    clickSettings.baseIncrement = coeff::clickBaseIncrement(coeff::clickFrequencyShown(currentStep(index)), sampleRate);
+    clickSettings.fmDepth = coeff::clickFmDepth(currentShown(param::kClickAux), clickSettings.baseIncrement);
 }
 
 void OrganEngine::applyClickAux(int index) {
-    clickSettings.fmDepth = coeff::clickFmDepth(coeff::clickAuxShown(stepOf(index)), clickSettings.baseIncrement);
+    clickSettings.fmDepth = coeff::clickFmDepth(coeff::clickAuxShown(currentStep(index)), clickSettings.baseIncrement);
 }
 
 void OrganEngine::applyCrossoverSwitch(int index) {
-    outputRoutine = stepOf(index) != 0 ? &OrganEngine::splitOutputs : &OrganEngine::joinOutputs;
+    outputRoutine = currentStep(index) != 0 ? &OrganEngine::splitOutputs : &OrganEngine::joinOutputs;
 }
 
 void OrganEngine::applyCrossoverFrequency(int index) {
-    assignBands(coeff::crossoverWheel(coeff::crossoverShown(stepOf(index))));
+    assignBands(coeff::crossoverWheel(coeff::crossoverShown(currentStep(index))));
 }
 
 void OrganEngine::applyDrawbarTrim(int index) {
-    const int32_t trim = coeff::drawbarTrimShown(stepOf(index));
+    const int32_t trim = coeff::drawbarTrimShown(currentStep(index));
     for (int j = 0; j < voice::kManualDrawbars; ++j) footageScaleQ28[j] = coeff::footageScaleQ28(j, trim);
     for (int i = param::kUpperDrawbars; i < param::kUpperDrawbars + voice::kManualDrawbars; ++i) applyDrawbar(i);
     for (int i = param::kLowerDrawbars; i < param::kLowerDrawbars + voice::kManualDrawbars; ++i) applyDrawbar(i);
@@ -164,7 +164,7 @@ void OrganEngine::applyWheelMode(int index) {
                        {tables::kEqualTemperament, 111},
                        {tables::kEqualTemperament, 123},
                        {tables::kTritaveSteps, 123}};
-    const int s = stepOf(index);
+    const int s = currentStep(index);
     const auto& set = kWheelSets[s < 0 ? 0 : s > 4 ? 4 : s];
     if (set.tuning != tuningInUse) buildWheelFrequencies(set.tuning);
     if (set.foldLimit != foldLimit) buildKeyMap(set.foldLimit);
@@ -172,41 +172,6 @@ void OrganEngine::applyWheelMode(int index) {
 }
 
 void OrganEngine::applyTune(int index) {
-    tuningFactorQ30 = coeff::tuningFactorQ30(coeff::tuneShown(stepOf(index)));
+    tuningFactorQ30 = coeff::tuningFactorQ30(coeff::tuneShown(currentStep(index)));
 }
 
-// The engine work of every parameter, by index.
-const OrganEngine::EngineWork OrganEngine::engineWork[kNumParameters] = {
-    // 0..8 upper drawbars, 9 UVelEnb
-    &OrganEngine::applyDrawbar, &OrganEngine::applyDrawbar, &OrganEngine::applyDrawbar, &OrganEngine::applyDrawbar,
-    &OrganEngine::applyDrawbar, &OrganEngine::applyDrawbar, &OrganEngine::applyDrawbar, &OrganEngine::applyDrawbar,
-    &OrganEngine::applyDrawbar, &OrganEngine::applyVelocitySwitch,
-    // 10..19 upper percussion and click
-    &OrganEngine::applyPercussionSwitch, &OrganEngine::applyPercussionMode, &OrganEngine::applyPercussionHarmonic,
-    &OrganEngine::applyPercussionLevel, &OrganEngine::applyPercussionDecay, &OrganEngine::applyPercussionHarmonic,
-    &OrganEngine::applyPercussionLevel, &OrganEngine::applyPercussionDecay, &OrganEngine::applyClickSwitch,
-    &OrganEngine::applyClickLevel,
-    // 20..28 lower drawbars, 29 LVelEnb
-    &OrganEngine::applyDrawbar, &OrganEngine::applyDrawbar, &OrganEngine::applyDrawbar, &OrganEngine::applyDrawbar,
-    &OrganEngine::applyDrawbar, &OrganEngine::applyDrawbar, &OrganEngine::applyDrawbar, &OrganEngine::applyDrawbar,
-    &OrganEngine::applyDrawbar, &OrganEngine::applyVelocitySwitch,
-    // 30..39 lower percussion and click
-    &OrganEngine::applyPercussionSwitch, &OrganEngine::applyPercussionMode, &OrganEngine::applyPercussionHarmonic,
-    &OrganEngine::applyPercussionLevel, &OrganEngine::applyPercussionDecay, &OrganEngine::applyPercussionHarmonic,
-    &OrganEngine::applyPercussionLevel, &OrganEngine::applyPercussionDecay, &OrganEngine::applyClickSwitch,
-    &OrganEngine::applyClickLevel,
-    // 40..49 modulation, manual attack, click oscillator, crossover
-    &OrganEngine::applyVibMode, &OrganEngine::applyVibMix, &OrganEngine::applyVibSpeed, &OrganEngine::applyVibDepth,
-    &OrganEngine::applyVibDelay, &OrganEngine::applyManualAttackRelease, &OrganEngine::applyClickFrequency,
-    &OrganEngine::applyClickAux, &OrganEngine::applyCrossoverSwitch, &OrganEngine::applyCrossoverFrequency,
-    // 50..55 pedal drawbars, 56 PVelEnb, 57 PPrcEnb, 58 PAtkRel
-    &OrganEngine::applyDrawbar, &OrganEngine::applyDrawbar, &OrganEngine::applyDrawbar, &OrganEngine::applyDrawbar,
-    &OrganEngine::applyDrawbar, &OrganEngine::applyDrawbar, &OrganEngine::applyVelocitySwitch,
-    &OrganEngine::applyPercussionSwitch, &OrganEngine::applyPedalAttackRelease,
-    // 59..70 pedal percussion voices 1..4: harmonic, level, decay
-    &OrganEngine::applyPercussionHarmonic, &OrganEngine::applyPercussionLevel, &OrganEngine::applyPercussionDecay,
-    &OrganEngine::applyPercussionHarmonic, &OrganEngine::applyPercussionLevel, &OrganEngine::applyPercussionDecay,
-    &OrganEngine::applyPercussionHarmonic, &OrganEngine::applyPercussionLevel, &OrganEngine::applyPercussionDecay,
-    &OrganEngine::applyPercussionHarmonic, &OrganEngine::applyPercussionLevel, &OrganEngine::applyPercussionDecay,
-    // 71 DBHFTrm, 72 WhlMode, 73 Tune
-    &OrganEngine::applyDrawbarTrim, &OrganEngine::applyWheelMode, &OrganEngine::applyTune};

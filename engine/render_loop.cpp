@@ -19,7 +19,7 @@ void OrganEngine::process(float** inputs, float** outputs, VstInt32 sampleFrames
 
 void OrganEngine::processReplacing(float** /*inputs*/, float** outputs, VstInt32 sampleFrames) {
     if (sampleFrames <= 0) return;
-    applyPendingParameterChanges();
+    applyPendingChanges();
     const int32_t piece = std::min(blockSize, blockBufferSize);
     for (int32_t offset = 0; offset < sampleFrames; offset += piece) {
         const int32_t count = std::min(piece, sampleFrames - offset);
@@ -79,7 +79,7 @@ inline void OrganEngine::controlSample(uint32_t counter) {
     } else if ((counter & 7) == 1) {
         // Changes made on other threads reach the engine here as well as at
         // the start of the block, so that each lands within eight samples.
-        applyPendingParameterChanges();
+        applyPendingChanges();
         ramps.scan();
     }
 }

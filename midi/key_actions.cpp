@@ -29,17 +29,17 @@ void OrganEngine::keyUp(int division, int32_t value) {
 
 void OrganEngine::drawbarFromController(int parameter, int32_t controllerValue) {
     const int32_t s = coeff::drawbarControllerStep(controllerValue);
-    if (s == stepOf(parameter)) return;
+    if (s == currentStep(parameter)) return;
     setParameterAutomated(parameter, static_cast<float>(s * (1.0 / 24)));
-    applyPendingParameterChanges();
+    applyPendingChanges();
 }
 
 void OrganEngine::setParameterFromController(int parameter, int32_t controllerValue) {
     setParameterAutomated(parameter, static_cast<float>(controllerValue * 0.00787401574803));
-    applyPendingParameterChanges();
+    applyPendingChanges();
 }
 
 void OrganEngine::loadProgramFromMidi(int32_t program) {
     loadProgram(program);
-    applyPendingParameterChanges();
+    applyPendingChanges();
 }

@@ -6,6 +6,8 @@
 #include <windows.h>
 #else
 #include <dlfcn.h>
+#include <climits>
+#include <cstdlib>
 #endif
 
 namespace platform {
@@ -35,9 +37,13 @@ bool moduleFilePath(char* buffer, std::size_t size) {
     Dl_info info{};
     static const int anchor = 0;
     if (dladdr(&anchor, &info) == 0 || info.dli_fname == nullptr) return false;
-    std::size_t n = std::strlen(info.dli_fname);
+    // The loader keeps the name the host passed to dlopen, which may be
+    // relative to a working directory the host changes later.
+    char resolved[PATH_MAX];
+    const char* name = realpath(info.dli_fname, resolved) ? resolved : info.dli_fname;
+    std::size_t n = std::strlen(name);
     if (n >= size) return false;
-    std::memcpy(buffer, info.dli_fname, n + 1);
+    std::memcpy(buffer, name, n + 1);
     return true;
 }
 #endif

@@ -2,14 +2,22 @@
 
 OrganEngine::OrganEngine(audioMasterCallback audioMaster)
     : AudioEffectX(audioMaster, kNumPrograms, kNumParameters) {
+    // The configuration: defaults, then the file beside the library.
+    configBlock = defaultConfigBlock();
+    readConfiguration();
+    openDebugLog();
+    // Routines, routing (which adjusts channels and split in the block),
+    // band gains, counters, ramps and key links.
     initialiseEngineState();
-    for (int i = 0; i < kNumParameters; ++i) standInStep[i] = standInShown[i] = 1;
+    resetParameterState();
     setSampleRate(sampleRate);
     buildEngineTables();
     // Every derived engine value exists before the first program is applied.
-    for (int i = 40; i < kNumParameters; ++i) runEngineWork(i);
-    for (int i = 0; i < 40; ++i) runEngineWork(i);
+    runEverySetterOnce();
     setSampleRate(sampleRate);
+    fillProgramBank();
+    loadProgram(0);
+    applyPendingChanges();
 
     setNumInputs(0);
     setNumOutputs(4);
@@ -23,4 +31,8 @@ OrganEngine::OrganEngine(audioMasterCallback audioMaster)
     resume();
 }
 
-OrganEngine::~OrganEngine() { freeBuffers(); }
+OrganEngine::~OrganEngine() {
+    if (configBlock[ConfigKey::CfgFlags] & kCfgFlagWriteDump) writeDump();
+    closeDebugLog();
+    freeBuffers();
+}

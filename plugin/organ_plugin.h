@@ -8,4 +8,7 @@ class OrganPlugin : public OrganEngine, public platform::ReportsOutOfMemory {
 public:
     explicit OrganPlugin(audioMasterCallback audioMaster);
     ~OrganPlugin() override;
+
+    // The engine's change; the editor's control then follows the stored value.
+    void setParameter(VstInt32 index, float value) override;
 };

@@ -3,6 +3,8 @@
 // that a plug-in does not override.
 #pragma once
 
+#include <atomic>
+
 #include "vst/aeff_editor.h"
 #include "vst/aeffect.h"
 
@@ -71,7 +73,9 @@ protected:
     VstInt32 blockSize = 1024;
     VstInt32 numPrograms;
     VstInt32 numParams;
-    VstInt32 curProgram = 0;
+    // Program switches come from the host's user-interface thread and from
+    // MIDI on the audio thread, and the change path on both reads it.
+    std::atomic<VstInt32> curProgram{0};
     AEffect cEffect;
 };
 

@@ -1,0 +1,204 @@
+// varnoxel-frame-dump PLUGIN OUT.ppm|OUT.png [--panel manual|global] [--page upper|lower|pedal]
+//
+// Loads the plug-in by path as a host does, opens its editor without a
+// parent window (the headless back end), presses the tabs with mouse
+// events, lets it draw, and writes what the window shows. Built for Linux
+// and for Windows, so that the two libraries' pictures can be compared byte
+// for byte. Fails when the plug-in draws nothing, draws the wrong size or
+// lets the knob's transparent green through.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "gui/headless_surface.h"
+#include "vst/aeffect.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
+
+namespace {
+
+VarnoxelHeadlessSurface* surface = nullptr;
+
+VstIntPtr VSTCALLBACK hostCallback(AEffect* /*effect*/, VstInt32 opcode, VstInt32 index, VstIntPtr /*value*/,
+                                   void* ptr, float /*opt*/) {
+    if (opcode == audioMasterVersion) return 2400;
+    if (opcode == kAudioMasterVendorSpecific && index == kVarnoxelHeadlessSurface)
+        surface = static_cast<VarnoxelHeadlessSurface*>(ptr);
+    return 0;
+}
+
+using EntryProc = AEffect*(VSTCALLBACK*)(audioMasterCallback);
+
+EntryProc loadEntry(const char* path) {
+#ifdef _WIN32
+    HMODULE module = LoadLibraryA(path);
+    if (!module) return nullptr;
+    auto entry =
+        reinterpret_cast<EntryProc>(reinterpret_cast<void*>(GetProcAddress(module, "VSTPluginMain")));
+    if (!entry) entry = reinterpret_cast<EntryProc>(reinterpret_cast<void*>(GetProcAddress(module, "main")));
+#else
+    void* module = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    if (!module) return nullptr;
+    auto entry = reinterpret_cast<EntryProc>(dlsym(module, "VSTPluginMain"));
+    if (!entry) entry = reinterpret_cast<EntryProc>(dlsym(module, "main"));
+#endif
+    return entry;
+}
+
+// Red, green, blue rows of the surface.
+std::vector<unsigned char> rgbRows(const VarnoxelHeadlessSurface& s) {
+    std::vector<unsigned char> out;
+    out.reserve(static_cast<std::size_t>(s.width) * s.height * 3);
+    for (int y = 0; y < s.height; ++y)
+        for (int x = 0; x < s.width; ++x) {
+            const unsigned char* p = s.pixels + y * s.stride + x * 3;
+            out.insert(out.end(), {p[2], p[1], p[0]});
+        }
+    return out;
+}
+
+std::uint32_t crc32(const unsigned char* data, std::size_t n, std::uint32_t crc = 0) {
+    crc = ~crc;
+    for (std::size_t i = 0; i < n; ++i) {
+        crc ^= data[i];
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+void put32(std::vector<unsigned char>& v, std::uint32_t x) {
+    v.insert(v.end(), {static_cast<unsigned char>(x >> 24), static_cast<unsigned char>(x >> 16),
+                       static_cast<unsigned char>(x >> 8), static_cast<unsigned char>(x)});
+}
+
+void chunk(std::vector<unsigned char>& png, const char* type, const std::vector<unsigned char>& data) {
+    put32(png, static_cast<std::uint32_t>(data.size()));
+    std::size_t start = png.size();
+    png.insert(png.end(), type, type + 4);
+    png.insert(png.end(), data.begin(), data.end());
+    put32(png, crc32(&png[start], png.size() - start));
+}
+
+// A PNG with uncompressed deflate blocks: no library needed, and the same
+// bytes from both builds.
+std::vector<unsigned char> encodePng(int width, int height, const std::vector<unsigned char>& rgb) {
+    std::vector<unsigned char> raw;
+    for (int y = 0; y < height; ++y) {
+        raw.push_back(0);  // no filter
+        raw.insert(raw.end(), rgb.begin() + static_cast<std::ptrdiff_t>(y) * width * 3,
+                   rgb.begin() + static_cast<std::ptrdiff_t>(y + 1) * width * 3);
+    }
+    std::vector<unsigned char> z = {0x78, 0x01};
+    for (std::size_t at = 0; at < raw.size(); at += 65535) {
+        std::size_t n = std::min<std::size_t>(65535, raw.size() - at);
+        z.push_back(at + n == raw.size() ? 1 : 0);
+        z.insert(z.end(), {static_cast<unsigned char>(n), static_cast<unsigned char>(n >> 8),
+                           static_cast<unsigned char>(~n), static_cast<unsigned char>(~n >> 8)});
+        z.insert(z.end(), raw.begin() + static_cast<std::ptrdiff_t>(at),
+                 raw.begin() + static_cast<std::ptrdiff_t>(at + n));
+    }
+    std::uint32_t a = 1, b = 0;
+    for (unsigned char c : raw) {
+        a = (a + c) % 65521;
+        b = (b + a) % 65521;
+    }
+    put32(z, (b << 16) | a);
+    std::vector<unsigned char> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    std::vector<unsigned char> header;
+    put32(header, static_cast<std::uint32_t>(width));
+    put32(header, static_cast<std::uint32_t>(height));
+    header.insert(header.end(), {8, 2, 0, 0, 0});  // 8-bit RGB
+    chunk(png, "IHDR", header);
+    chunk(png, "IDAT", z);
+    chunk(png, "IEND", {});
+    return png;
+}
+
+bool endsWith(const std::string& s, const char* tail) {
+    std::size_t n = std::strlen(tail);
+    return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
+}
+
+int fail(const char* what) {
+    std::fprintf(stderr, "varnoxel-frame-dump: %s\n", what);
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3)
+        return fail(
+            "usage: varnoxel-frame-dump PLUGIN OUT.ppm|OUT.png [--panel manual|global] "
+            "[--page upper|lower|pedal]");
+    std::string out = argv[2], panel = "manual", page = "upper";
+    for (int i = 3; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--panel") == 0)
+            panel = argv[i + 1];
+        else if (std::strcmp(argv[i], "--page") == 0)
+            page = argv[i + 1];
+        else
+            return fail("unknown option");
+    }
+    EntryProc entry = loadEntry(argv[1]);
+    if (!entry) return fail("cannot load the plug-in or find its entry");
+    AEffect* effect = entry(hostCallback);
+    if (!effect || effect->magic != kEffectMagic) return fail("the entry gave no effect");
+    effect->dispatcher(effect, effOpen, 0, 0, nullptr, 0.0f);
+    ERect* rect = nullptr;
+    effect->dispatcher(effect, effEditGetRect, 0, 0, &rect, 0.0f);
+    effect->dispatcher(effect, effEditOpen, 0, 0, nullptr, 0.0f);
+    if (!surface) return fail("the editor announced no headless surface");
+    effect->dispatcher(effect, effEditIdle, 0, 0, nullptr, 0.0f);
+
+    // The tabs' centres in the window.
+    auto click = [](int x, int y) {
+        surface->mouse(surface, kHeadlessMouseDown, x, y, 1);
+        surface->mouse(surface, kHeadlessMouseUp, x, y, 1);
+    };
+    if (panel == "global")
+        click(580, 167);
+    else if (panel != "manual")
+        return fail("--panel is manual or global");
+    if (page == "lower")
+        click(96, 182);
+    else if (page == "pedal")
+        click(152, 182);
+    else if (page != "upper")
+        return fail("--page is upper, lower or pedal");
+    effect->dispatcher(effect, effEditIdle, 0, 0, nullptr, 0.0f);
+
+    if (!rect || surface->width != rect->right - rect->left || surface->height != rect->bottom - rect->top)
+        return fail("the frame buffer and the window rectangle differ in size");
+    std::vector<unsigned char> rgb = rgbRows(*surface);
+    int width = surface->width, height = surface->height;
+    effect->dispatcher(effect, effEditClose, 0, 0, nullptr, 0.0f);
+    effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
+
+    bool drawn = false;
+    for (std::size_t i = 0; i < rgb.size(); i += 3) {
+        if (rgb[i] == 0 && rgb[i + 1] == 255 && rgb[i + 2] == 0)
+            return fail("the knob's key colour was drawn");
+        drawn = drawn || rgb[i] || rgb[i + 1] || rgb[i + 2];
+    }
+    if (!drawn) return fail("nothing was drawn");
+
+    std::vector<unsigned char> bytes;
+    if (endsWith(out, ".png")) {
+        bytes = encodePng(width, height, rgb);
+    } else {
+        std::string header = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+        bytes.assign(header.begin(), header.end());
+        bytes.insert(bytes.end(), rgb.begin(), rgb.end());
+    }
+    std::FILE* f = std::fopen(out.c_str(), "wb");
+    if (!f) return fail("cannot write the output file");
+    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    ok = std::fclose(f) == 0 && ok;
+    return ok ? 0 : fail("cannot write the output file");
+}

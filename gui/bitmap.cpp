@@ -1,0 +1,3 @@
+#include "gui/bitmap.h"
+
+CBitmap::CBitmap(long resourceId) : pixels(gui::loadBitmapResource(resourceId)) { ++live; }

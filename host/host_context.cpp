@@ -1,0 +1,203 @@
+#include "host/host_context.h"
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <utility>
+
+namespace host {
+namespace {
+
+std::mutex registryMutex;
+std::vector<std::pair<AEffect*, HostContext*>> registry;
+thread_local HostContext* constructing = nullptr;
+
+HostContext* contextOf(AEffect* effect) {
+    if (effect != nullptr) {
+        std::lock_guard<std::mutex> lock(registryMutex);
+        // The latest registration wins: a record's address may be reused.
+        for (auto it = registry.rbegin(); it != registry.rend(); ++it)
+            if (it->first == effect) return it->second;
+    }
+    return constructing;
+}
+
+// What this host can do; anything else is "don't know" (0).
+constexpr const char* kHostCanDo[] = {"sendVstEvents", "sendVstMidiEvent", "sendVstMidiEventFlagIsRealtime"};
+// What it certainly cannot do, since it never opens an editor window or
+// changes its I/O.
+constexpr const char* kHostCannotDo[] = {"sizeWindow", "acceptIOChanges", "openFileSelector",
+                                         "sendVstTimeInfo"};
+
+VstIntPtr copyText(void* ptr, const char* text) {
+    if (ptr == nullptr) return 0;
+    std::strcpy(static_cast<char*>(ptr), text);  // the interface's buffers hold 64 characters
+    return 1;
+}
+
+}  // namespace
+
+std::string hostOpcodeName(VstInt32 opcode) {
+    switch (opcode) {
+        case audioMasterAutomate:
+            return "audioMasterAutomate";
+        case audioMasterVersion:
+            return "audioMasterVersion";
+        case audioMasterCurrentId:
+            return "audioMasterCurrentId";
+        case audioMasterIdle:
+            return "audioMasterIdle";
+        case audioMasterWantMidi:
+            return "audioMasterWantMidi";
+        case audioMasterGetTime:
+            return "audioMasterGetTime";
+        case audioMasterProcessEvents:
+            return "audioMasterProcessEvents";
+        case audioMasterIOChanged:
+            return "audioMasterIOChanged";
+        case audioMasterNeedIdle:
+            return "audioMasterNeedIdle";
+        case audioMasterSizeWindow:
+            return "audioMasterSizeWindow";
+        case audioMasterGetSampleRate:
+            return "audioMasterGetSampleRate";
+        case audioMasterGetBlockSize:
+            return "audioMasterGetBlockSize";
+        case audioMasterGetInputLatency:
+            return "audioMasterGetInputLatency";
+        case audioMasterGetOutputLatency:
+            return "audioMasterGetOutputLatency";
+        case audioMasterGetCurrentProcessLevel:
+            return "audioMasterGetCurrentProcessLevel";
+        case audioMasterGetAutomationState:
+            return "audioMasterGetAutomationState";
+        case audioMasterGetVendorString:
+            return "audioMasterGetVendorString";
+        case audioMasterGetProductString:
+            return "audioMasterGetProductString";
+        case audioMasterGetVendorVersion:
+            return "audioMasterGetVendorVersion";
+        case audioMasterCanDo:
+            return "audioMasterCanDo";
+        case audioMasterGetLanguage:
+            return "audioMasterGetLanguage";
+        case audioMasterGetDirectory:
+            return "audioMasterGetDirectory";
+        case audioMasterUpdateDisplay:
+            return "audioMasterUpdateDisplay";
+        case audioMasterBeginEdit:
+            return "audioMasterBeginEdit";
+        case audioMasterEndEdit:
+            return "audioMasterEndEdit";
+        default:
+            return "opcode " + std::to_string(opcode);
+    }
+}
+
+VstIntPtr HostContext::answer(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
+                              float opt) {
+    VstIntPtr result = 0;
+    std::string text;
+    switch (opcode) {
+        case audioMasterVersion:
+            result = kHostVersion;
+            break;
+        case audioMasterCurrentId:
+            result = effect ? effect->uniqueID : 0;
+            break;
+        case audioMasterWantMidi:
+            result = 1;
+            break;
+        case audioMasterNeedIdle:
+            result = 1;
+            break;
+        case audioMasterGetSampleRate:
+            result = sampleRate;
+            break;
+        case audioMasterGetBlockSize:
+            result = blockSize;
+            break;
+        case audioMasterGetCurrentProcessLevel:
+            result = processLevel;
+            break;
+        case audioMasterGetAutomationState:
+            result = 1;
+            break;  // automation off: the tool plays no lanes
+        case audioMasterGetVendorString:
+            result = copyText(ptr, "Tallowcrest");
+            break;
+        case audioMasterGetProductString:
+            result = copyText(ptr, "varnoxel-host");
+            break;
+        case audioMasterGetVendorVersion:
+            result = 1000;
+            break;
+        case audioMasterGetLanguage:
+            result = 1;
+            break;  // English
+        case audioMasterUpdateDisplay:
+            result = 1;
+            break;
+        case audioMasterBeginEdit:
+        case audioMasterEndEdit:
+            result = 1;
+            break;
+        case audioMasterCanDo:
+            if (ptr != nullptr) {
+                text.assign(static_cast<const char*>(ptr), strnlen(static_cast<const char*>(ptr), 256));
+                for (const char* known : kHostCanDo)
+                    if (text == known) result = 1;
+                for (const char* known : kHostCannotDo)
+                    if (text == known) result = -1;
+            }
+            break;
+        // Recorded and answered 0: automation, idle requests, time info (the
+        // tool keeps no transport), events sent by the plug-in, I/O changes,
+        // window sizes, latencies, directories.
+        default:
+            break;
+    }
+    if (calls_.size() < kMaxLoggedCalls)
+        calls_.push_back(
+            HostCall{opcode, index, static_cast<std::int64_t>(value), opt, std::move(text), result});
+    else
+        ++dropped_;
+    return result;
+}
+
+std::size_t HostContext::count(VstInt32 opcode) const {
+    return static_cast<std::size_t>(std::count_if(
+        calls_.begin(), calls_.end(), [opcode](const HostCall& c) { return c.opcode == opcode; }));
+}
+
+void HostContext::clearCalls() {
+    calls_.clear();
+    dropped_ = 0;
+}
+
+VstIntPtr VSTCALLBACK hostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value,
+                                   void* ptr, float opt) {
+    HostContext* context = contextOf(effect);
+    if (context == nullptr) return opcode == audioMasterVersion ? HostContext::kHostVersion : 0;
+    return context->answer(effect, opcode, index, value, ptr, opt);
+}
+
+ConstructionScope::ConstructionScope(HostContext* context) : previous_(constructing) {
+    constructing = context;
+}
+
+ConstructionScope::~ConstructionScope() { constructing = previous_; }
+
+void registerEffect(AEffect* effect, HostContext* context) {
+    std::lock_guard<std::mutex> lock(registryMutex);
+    registry.emplace_back(effect, context);
+}
+
+void unregisterEffect(AEffect* effect, HostContext* context) {
+    std::lock_guard<std::mutex> lock(registryMutex);
+    registry.erase(std::remove_if(registry.begin(), registry.end(),
+                                  [&](auto& e) { return e.first == effect && e.second == context; }),
+                   registry.end());
+}
+
+}  // namespace host

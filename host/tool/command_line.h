@@ -1,0 +1,38 @@
+// The tool's commands and options.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "host/render_session.h"
+
+namespace tool {
+
+struct ToolOptions {
+    std::string command;  // "info" or "render"
+    std::string plugin;
+    host::SessionSettings session;
+    std::string configFile;  // copied beside a copy of the plug-in
+    bool hostLog = false;
+
+    // info
+    std::vector<std::string> canDo;           // texts asked besides the standard ones
+    std::vector<std::pair<int, int>> sweeps;  // parameter, steps
+    bool editorRect = false;
+
+    // render
+    std::string midiFile;
+    bool demo = false;
+    std::string outFile;
+    std::string rawFile;
+    double tailSeconds = 2.0;
+};
+
+extern const char* const kUsage;
+
+// False with the reason in error for an unknown option, a missing or
+// malformed value, or options that do not go together.
+bool parseCommandLine(int argc, char** argv, ToolOptions& options, std::string& error);
+
+}  // namespace tool

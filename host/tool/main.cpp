@@ -1,0 +1,35 @@
+// varnoxel-host: a small VST 2 host that describes a plug-in and renders MIDI
+// through it, the same way on Linux and on Windows.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "host/tool/command_line.h"
+#include "host/tool/info_command.h"
+#include "host/tool/render_command.h"
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#endif
+
+int main(int argc, char** argv) {
+#ifdef _WIN32
+    // The output must be the same bytes as on Linux: no CR before each LF.
+    _setmode(_fileno(stdout), _O_BINARY);
+    // A plug-in that fails must not leave the process waiting on a box.
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+#endif
+    if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "help") == 0)) {
+        std::fputs(tool::kUsage, stdout);
+        return 0;
+    }
+    tool::ToolOptions options;
+    std::string error;
+    if (!tool::parseCommandLine(argc, argv, options, error)) {
+        std::fprintf(stderr, "varnoxel-host: %s\n\n%s", error.c_str(), tool::kUsage);
+        return 2;
+    }
+    return options.command == "info" ? tool::runInfo(options) : tool::runRender(options);
+}

@@ -5,7 +5,12 @@
 #include <complex>
 #include <cstring>
 
-#include "plugin/organ_plugin.h"
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
 
 namespace {
 thread_local OrganHost* constructing = nullptr;
@@ -13,16 +18,59 @@ thread_local OrganHost* constructing = nullptr;
 
 OrganHost::OrganHost(float sampleRate, int blockSize) : blockSize_(blockSize) {
     constructing = this;
-    effect_ = (new OrganPlugin(&OrganHost::callback))->getAeffect();
+    probe_ = new EngineProbe(&OrganHost::callback);
+    effect_ = probe_->getAeffect();
+    start(sampleRate);
+}
+
+OrganHost OrganHost::withConfiguration(const std::string& configuration, float sampleRate, int blockSize) {
+    return OrganHost(Loaded{}, configuration, sampleRate, blockSize);
+}
+
+OrganHost::OrganHost(Loaded, const std::string& configuration, float sampleRate, int blockSize)
+    : blockSize_(blockSize) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "varnoxel-engine-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    folder_ = pattern;
+    const std::string library = folder_ + "/Varnoxel.so";
+    std::filesystem::copy_file(VARNOXEL_PLUGIN_PATH, library);
+    std::ofstream(folder_ + "/Varnoxel.tcv") << configuration;
+    library_ = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (library_ == nullptr) throw std::runtime_error(dlerror());
+    auto entry = reinterpret_cast<AEffect* (*)(audioMasterCallback)>(dlsym(library_, "VSTPluginMain"));
+    constructing = this;
+    effect_ = entry(&OrganHost::callback);
+    start(sampleRate);
+}
+
+void OrganHost::start(float sampleRate) {
     effect_->user = this;
     constructing = nullptr;
     suspend();
     dispatch(effSetSampleRate, 0, 0, nullptr, sampleRate);
-    dispatch(effSetBlockSize, 0, blockSize);
+    dispatch(effSetBlockSize, 0, blockSize_);
     resume();
 }
 
-OrganHost::~OrganHost() { dispatch(effClose); }
+OrganHost::OrganHost(OrganHost&& other) noexcept
+    : effect_(other.effect_),
+      probe_(other.probe_),
+      blockSize_(other.blockSize_),
+      calls_(std::move(other.calls_)),
+      library_(other.library_),
+      folder_(std::move(other.folder_)) {
+    other.effect_ = nullptr;
+    other.library_ = nullptr;
+    other.folder_.clear();
+    if (effect_) effect_->user = this;
+}
+
+OrganHost::~OrganHost() {
+    if (effect_) dispatch(effClose);
+    if (library_) dlclose(library_);
+    std::error_code ignored;
+    if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
+}
 
 VstIntPtr VSTCALLBACK OrganHost::callback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr, void*,
                                           float opt) {

@@ -4,9 +4,36 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
+#include "plugin/organ_plugin.h"
 #include "vst/aeffect.h"
+
+// The instance with its engine state open to the tests that look inside.
+class EngineProbe : public OrganPlugin {
+public:
+    explicit EngineProbe(audioMasterCallback callback) : OrganPlugin(callback) {}
+    using OrganEngine::blockBufferSize;
+    using OrganEngine::configBlock;
+    using OrganEngine::delayBits;
+    using OrganEngine::delayLines;
+    using OrganEngine::eventHorizon;
+    using OrganEngine::eventQueue;
+    using OrganEngine::freeVoices;
+    using OrganEngine::heldCount;
+    using OrganEngine::keySlots;
+    using OrganEngine::manualAttack;
+    using OrganEngine::manualHeld;
+    using OrganEngine::manualRelease;
+    using OrganEngine::pedalHeld;
+    using OrganEngine::pedalRelease;
+    using OrganEngine::ramps;
+    using OrganEngine::reports;
+    using OrganEngine::totalHeld;
+    using OrganEngine::voices;
+    using OrganEngine::wheels;
+};
 
 struct HostCall {
     VstInt32 opcode;
@@ -28,12 +55,21 @@ struct Midi {
 
 class OrganHost {
 public:
+    // An instance made in this process (the configuration file beside the
+    // test program, which there is none of: the defaults).
     explicit OrganHost(float sampleRate = 44100.0f, int blockSize = 256);
+    // An instance of a copy of the built plug-in in a folder of its own,
+    // with `configuration` as its Varnoxel.tcv.
+    static OrganHost withConfiguration(const std::string& configuration, float sampleRate = 44100.0f,
+                                       int blockSize = 256);
+    OrganHost(OrganHost&& other) noexcept;
     ~OrganHost();
     OrganHost(const OrganHost&) = delete;
     OrganHost& operator=(const OrganHost&) = delete;
 
     AEffect* effect() { return effect_; }
+    // The engine's state; only for instances made in this process.
+    EngineProbe& probe() { return *probe_; }
     VstIntPtr dispatch(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr,
                        float opt = 0.0f);
 
@@ -60,11 +96,17 @@ public:
     void clearCalls() { calls_.clear(); }
 
 private:
+    struct Loaded {};
+    OrganHost(Loaded, const std::string& configuration, float sampleRate, int blockSize);
+    void start(float sampleRate);
     static VstIntPtr VSTCALLBACK callback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value,
                                           void* ptr, float opt);
     AEffect* effect_ = nullptr;
+    EngineProbe* probe_ = nullptr;
     int blockSize_;
     std::vector<HostCall> calls_;
+    void* library_ = nullptr;
+    std::string folder_;
 };
 
 // Measurements on rendered channels.

@@ -36,15 +36,18 @@ BenchOrgan::BenchOrgan(const std::string& scenario) {
         outputs[c] = buffers[c].data();
     }
     // The engine alone: no percussion, no click, modulation off, one band.
-    for (int i : {param::kUPrcEnb, param::kLPrcEnb, param::kPPrcEnb, param::kUClckEnb, param::kLClckEnb,
-                  param::kVibMode, param::kXOvrEnb})
-        set(i, 0);
-    set(param::kWhlMode, 0.0f);
-    for (int d = 0; d < 9; ++d) {
-        set(param::kUpperDrawbars + d, kAllOut);
-        set(param::kLowerDrawbars + d, kAllOut);
+    // (The program 0 scenarios keep the registration construction loads.)
+    if (!scenario.starts_with("program0")) {
+        for (int i : {param::kUPrcEnb, param::kLPrcEnb, param::kPPrcEnb, param::kUClckEnb, param::kLClckEnb,
+                      param::kVibMode, param::kXOvrEnb})
+            set(i, 0);
+        set(param::kWhlMode, 0.0f);
+        for (int d = 0; d < 9; ++d) {
+            set(param::kUpperDrawbars + d, kAllOut);
+            set(param::kLowerDrawbars + d, kAllOut);
+        }
+        for (int d = 0; d < 6; ++d) set(param::kPedalDrawbars + d, kAllOut);
     }
-    for (int d = 0; d < 6; ++d) set(param::kPedalDrawbars + d, kAllOut);
 
     const std::vector<int> chord = {36, 40, 43, 48, 52, 55, 60, 64, 67, 72};  // C2 E2 G2 C3 E3 G3 C4 E4 G4 C5
     if (scenario == "silence") {
@@ -101,38 +104,12 @@ void BenchOrgan::effectsScenario(const std::string& scenario, const std::vector<
             setStep(param::kUClckLvl, 12, 62);
         }
         prepareRetrigger(1, chord);
-    } else if (scenario == "program0-silence" || scenario == "program0-chord") {
-        registerProgram0();
-        if (scenario == "program0-chord") notes(1, chord);
+    } else if (scenario == "program0-silence") {
+    } else if (scenario == "program0-chord") {
+        notes(1, chord);
     } else {
         throw std::invalid_argument("unknown scenario " + scenario);
     }
-}
-
-// Program 0 ("Falcon"), step by step: single-trigger percussion on H3, the
-// click, Phz12 at half mix, the pedal percussion.
-void BenchOrgan::registerProgram0() {
-    const int upper[9] = {24, 24, 24, 0, 0, 0, 0, 1, 2};
-    const int lower[9] = {24, 12, 24, 0, 0, 0, 0, 0, 0};
-    const int pedal[6] = {18, 15, 24, 6, 3, 0};
-    for (int d = 0; d < 9; ++d) {
-        setStep(param::kUpperDrawbars + d, upper[d], 24);
-        setStep(param::kLowerDrawbars + d, lower[d], 24);
-    }
-    for (int d = 0; d < 6; ++d) setStep(param::kPedalDrawbars + d, pedal[d], 24);
-    struct Step {
-        int index, step, max;
-    };
-    const Step steps[] = {
-        {param::kUPrcEnb, 1, 1},  {param::kUPrcMode, 3, 3}, {12, 4, 8},  {13, 44, 62}, {14, 31, 62}, {15, 0, 8},
-        {16, 0, 62},              {17, 0, 62},              {param::kUClckEnb, 1, 1},  {param::kUClckLvl, 12, 62},
-        {param::kVibMode, 2, 3},  {param::kVibMix, 31, 62}, {param::kVibSpeed, 59, 62}, {param::kVibDepth, 35, 62},
-        {param::kVibDelay, 22, 62}, {param::kMnAtkRel, 37, 62}, {param::kClickFrq, 18, 62}, {param::kClickAux, 34, 62},
-        {param::kXOvrEnb, 0, 1},  {param::kXOvrFreq, 31, 62}, {param::kPPrcEnb, 1, 1}, {param::kPAtkRel, 37, 62},
-        {59, 0, 5},  {60, 41, 62}, {61, 32, 62}, {62, 1, 5},  {63, 24, 62}, {64, 22, 62},
-        {65, 2, 5},  {66, 40, 62}, {67, 6, 62},  {68, 3, 5},  {69, 26, 62}, {70, 5, 62},
-        {param::kDBHFTrm, 31, 62}, {param::kWhlMode, 0, 4}, {param::kTune, 31, 62}};
-    for (const Step& s : steps) setStep(s.index, s.step, s.max);
 }
 
 void BenchOrgan::prepareRetrigger(int channel, const std::vector<int>& keys) {

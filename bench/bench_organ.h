@@ -17,8 +17,8 @@ public:
     // the effects on the chord: "chord-percussion", "chord-phz8",
     // "chord-phz12", "chord-dlyln", "retrigger" and "retrigger-click" (the
     // chord struck again every block, so that voices attack and release
-    // all the time), and program 0's registration ("program0-silence",
-    // "program0-chord").
+    // all the time), and program 0 as construction loads it
+    // ("program0-silence", "program0-chord").
     explicit BenchOrgan(const std::string& scenario);
     ~BenchOrgan();
     BenchOrgan(const BenchOrgan&) = delete;
@@ -32,7 +32,6 @@ private:
     void setStep(int index, int step, int max);
     void notes(int channel, const std::vector<int>& keys);
     void effectsScenario(const std::string& scenario, const std::vector<int>& chord);
-    void registerProgram0();
     // Key-up and key-down of every key, built once and sent before each block.
     void prepareRetrigger(int channel, const std::vector<int>& keys);
     std::vector<VstMidiEvent> retriggerMidi;

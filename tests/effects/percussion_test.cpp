@@ -88,6 +88,7 @@ TEST(Percussion, HeldDecayFalls40DecibelsInTheShownTime) {
             int64_t low = 0, high = 0;
             int samples = 0;
             while (p.level > (1 << 28) / 100) {
+                low = 0;  // the engine clears its accumulators every sample
                 renderOne<Phase::held>(p, w, low, high, 0);
                 ++samples;
             }

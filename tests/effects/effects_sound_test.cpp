@@ -467,4 +467,67 @@ TEST(ModulationSound, SwingAndDelayKeepTheirLengthWhenTheLinesGrow) {
     EXPECT_EQ(size, 16384u);
 }
 
+// ---- Every parameter of the effects ----
+
+TEST(EffectsParameters, EachChangesTheSound) {
+    // Everything switched on, then one parameter moved at a time: the
+    // rendered outputs must differ from the base, or the parameter is not
+    // wired to the sound.
+    struct Setting {
+        int index, base, other, max;
+    };
+    std::vector<Setting> settings;
+    for (int manual : {param::kUPrcEnb, param::kLPrcEnb}) {
+        settings.push_back({manual, 1, 0, 1});
+        settings.push_back({manual + 1, 0, 1, 3});  // Poly, Mono
+        for (int k = 0; k < 2; ++k) {
+            settings.push_back({manual + 2 + 3 * k, 2 + 2 * k, 7, 8});
+            settings.push_back({manual + 3 + 3 * k, 40, 55, 62});
+            settings.push_back({manual + 4 + 3 * k, 20, 45, 62});
+        }
+        settings.push_back({manual + 8, 1, 0, 1});    // click switch
+        settings.push_back({manual + 9, 30, 50, 62});  // click level
+    }
+    settings.push_back({param::kVibMode, 2, 3, 3});
+    settings.push_back({param::kVibMix, 31, 50, 62});
+    settings.push_back({param::kVibSpeed, 40, 59, 62});
+    settings.push_back({param::kVibDepth, 35, 60, 62});
+    settings.push_back({param::kVibDelay, 22, 40, 62});
+    settings.push_back({param::kMnAtkRel, 37, 50, 62});
+    settings.push_back({param::kClickFrq, 18, 40, 62});
+    settings.push_back({param::kClickAux, 34, 0, 62});
+    settings.push_back({param::kPPrcEnb, 1, 0, 1});
+    settings.push_back({param::kPAtkRel, 37, 20, 62});
+    for (int k = 0; k < 4; ++k) {
+        settings.push_back({param::kPPrcHrm1 + 3 * k, k, 5, 5});
+        settings.push_back({param::kPPrcHrm1 + 3 * k + 1, 40, 20, 62});
+        settings.push_back({param::kPPrcHrm1 + 3 * k + 2, 20, 40, 62});
+    }
+    const std::vector<Event> notes = {noteOn(0, 60),        noteOn(frames(10), 64),     noteOn(frames(20), 67),
+                                      noteOn(frames(5), 48, 2), noteOn(frames(15), 55, 2), noteOn(frames(8), 36, 3),
+                                      noteOff(frames(150), 64), noteOff(frames(160), 55, 2)};
+    const auto render = [&](int moved) {
+        EffectsHost h;
+        quiet(h);
+        for (int i = 0; i < 9; ++i) {
+            h.setStep(param::kUpperDrawbars + i, i < 3 ? 16 : 0, kDrawbarMax);
+            h.setStep(param::kLowerDrawbars + i, i < 3 ? 12 : 0, kDrawbarMax);
+        }
+        for (std::size_t i = 0; i < settings.size(); ++i) {
+            const Setting& s = settings[i];
+            h.setStep(s.index, static_cast<int>(i) == moved ? s.other : s.base, s.max);
+        }
+        h.play({}, 4096);
+        return h.play(notes, frames(400));
+    };
+    const Take base = render(-1);
+    for (std::size_t i = 0; i < settings.size(); ++i) {
+        const Take t = render(static_cast<int>(i));
+        bool differs = false;
+        for (int c = 0; c < 4; ++c) differs = differs || t.out[c] != base.out[c];
+        EXPECT_TRUE(differs) << "parameter " << settings[i].index << " from step " << settings[i].base << " to "
+                             << settings[i].other;
+    }
+}
+
 }  // namespace

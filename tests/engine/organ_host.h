@@ -26,6 +26,7 @@ public:
     using OrganEngine::manualAttack;
     using OrganEngine::manualHeld;
     using OrganEngine::manualRelease;
+    using OrganEngine::pedalAttack;
     using OrganEngine::pedalHeld;
     using OrganEngine::pedalRelease;
     using OrganEngine::ramps;

@@ -17,6 +17,9 @@ thread_local OrganHost* constructing = nullptr;
 }
 
 OrganHost::OrganHost(float sampleRate, int blockSize) : blockSize_(blockSize) {
+    // Room enough that recording a call never allocates (the allocation
+    // test counts while the plug-in calls back).
+    calls_.reserve(4096);
     constructing = this;
     probe_ = new EngineProbe(&OrganHost::callback);
     effect_ = probe_->getAeffect();

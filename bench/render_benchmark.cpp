@@ -2,19 +2,21 @@
 // the real-time factor at 44100 Hz.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+
 #include "bench/bench_organ.h"
 
 namespace {
 
 void renderScenario(benchmark::State& state, const std::string& scenario) {
     BenchOrgan organ(scenario);
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) organ.renderBlock();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const double frames = static_cast<double>(state.iterations()) * BenchOrgan::kBlock;
     state.counters["frames/s"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
     state.counters["realtime x"] = benchmark::Counter(frames / BenchOrgan::kSampleRate, benchmark::Counter::kIsRate);
-    state.counters["ns/frame"] =
-        benchmark::Counter(frames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["ns/frame"] = state.counters["ns/frame"].value * 1e9;
+    state.counters["ns/frame"] = seconds * 1e9 / frames;
 }
 
 }  // namespace

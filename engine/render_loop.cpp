@@ -19,6 +19,11 @@ void OrganEngine::process(float** inputs, float** outputs, VstInt32 sampleFrames
 
 void OrganEngine::processReplacing(float** /*inputs*/, float** outputs, VstInt32 sampleFrames) {
     if (sampleFrames <= 0) return;
+    // The hand-over of parameter changes (see the change path): other
+    // threads only store a parameter's words and mark it; its engine work
+    // runs here, on the audio thread, at the start of every block, at every
+    // ramp scan and right after each controller code. So the engine state
+    // is this thread's alone and lives in plain arrays.
     applyPendingChanges();
     const int32_t piece = std::min(blockSize, blockBufferSize);
     for (int32_t offset = 0; offset < sampleFrames; offset += piece) {

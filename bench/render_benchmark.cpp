@@ -15,7 +15,8 @@ void renderScenario(benchmark::State& state, const std::string& scenario) {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const double frames = static_cast<double>(state.iterations()) * BenchOrgan::kBlock;
     state.counters["frames/s"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
-    state.counters["realtime x"] = benchmark::Counter(frames / BenchOrgan::kSampleRate, benchmark::Counter::kIsRate);
+    state.counters["realtime x"] =
+        benchmark::Counter(frames / BenchOrgan::kSampleRate, benchmark::Counter::kIsRate);
     state.counters["ns/frame"] = seconds * 1e9 / frames;
 }
 

@@ -69,10 +69,10 @@ int32_t clickFmDepth(int32_t auxPercent, uint32_t baseIncrement) {
 }
 
 ClickSet clickSet(int row) {
-    static constexpr ClickSet kRows[7] = {
-        {1073741824.0, 2147483648u}, {1610612736.0, 1610612736u}, {1789569705.0, 1431655765u},
-        {2147483648.0, 1073741824u}, {1789569705.0, 1073741824u}, {1610612736.0, 1073741824u},
-        {1073741824.0, 1073741824u}};
+    static constexpr ClickSet kRows[7] = {{1073741824.0, 2147483648u}, {1610612736.0, 1610612736u},
+                                          {1789569705.0, 1431655765u}, {2147483648.0, 1073741824u},
+                                          {1789569705.0, 1073741824u}, {1610612736.0, 1073741824u},
+                                          {1073741824.0, 1073741824u}};
     return kRows[row < 0 ? 0 : row > 6 ? 6 : row];
 }
 
@@ -174,8 +174,7 @@ int32_t crossoverShown(int step) {
 }
 
 int32_t crossoverWheel(int32_t shownDeciHz) {
-    return fx::truncToInt32(
-        std::floor(12 * (pmath::log2(shownDeciHz * 0.1) - pmath::log2(220)) + 36 + 0.5));
+    return fx::truncToInt32(std::floor(12 * (pmath::log2(shownDeciHz * 0.1) - pmath::log2(220)) + 36 + 0.5));
 }
 
 float outputGain(int32_t trimTenthsDb) {
@@ -186,7 +185,8 @@ int32_t controllerGainQ30(int32_t value) {
     if (value <= 0) return 0;
     if (value >= 127) return fx::kQ30One;
     // Factor of each bit of the distance below 127: 10^(-k/60) in Q30 for bit weight k.
-    static constexpr int32_t kBitFactor[6] = {1033316117, 994412412, 920943959, 789889856, 581076355, 314460816};
+    static constexpr int32_t kBitFactor[6] = {1033316117, 994412412, 920943959,
+                                              789889856,  581076355, 314460816};
     const int32_t u = 127 - value;
     int32_t g = (u & 64) ? 92094396 : fx::kQ30One;
     for (int bit = 5; bit >= 0; --bit)

@@ -18,10 +18,10 @@ constexpr int kContinuousMax = 62;
 struct RateQuantities {
     double inverseRate;
     double samplesPerMs;
-    double wheelScale;   // 2^25 / fs
-    double phaserLow;    // 1332 / fs
-    double phaserHigh;   // 19998 / fs
-    int32_t shortDelay;  // samples in 1.95 ms
+    double wheelScale;       // 2^25 / fs
+    double phaserLow;        // 1332 / fs
+    double phaserHigh;       // 19998 / fs
+    int32_t shortDelay;      // samples in 1.95 ms
     int32_t fastDampingQ31;  // a 60 dB fall in 12 ms
 };
 RateQuantities rateQuantities(double fs);
@@ -33,8 +33,8 @@ bool isUsableSampleRate(double fs);
 
 // ---- Envelopes and key click ----
 struct AttackRelease {
-    int32_t shown;               // hundredths of a millisecond
-    double attackStep;           // fraction of the attack per sample
+    int32_t shown;      // hundredths of a millisecond
+    double attackStep;  // fraction of the attack per sample
     int32_t envelopeStepQ28;
 };
 AttackRelease manualAttackRelease(int step, double fs);
@@ -90,7 +90,7 @@ int32_t vibDelayShown(int step);  // hundredths of a millisecond
 int32_t vibDelayTarget(int32_t shownCentiMs, double delayScale, double fs);
 int32_t phaserCentreQ30(int step, double phaserLow);
 int32_t phaserSpanQ30(int32_t centreQ30);  // p: the centre's distance to the nearer bound, doubled
-int32_t vibDepthShown(int step);  // percent
+int32_t vibDepthShown(int step);           // percent
 int32_t vibDepthTarget(int32_t shortDelay, double delayScale, int32_t shownPercent);
 int32_t depthShapeQ30(int step);
 int32_t phaserDepthQ30(int32_t spanQ30, int32_t depthShapeQ30);

@@ -31,8 +31,9 @@ void OrganEngine::initialiseEngineState() {
 
     buildRouting();
     static constexpr ConfigKey kBandKeys[tables::kBands] = {
-        ConfigKey::Set16Hz, ConfigKey::Set80Hz, ConfigKey::Set400Hz, ConfigKey::Set1KHz, ConfigKey::Set3KHz,
-        ConfigKey::Set4KHz, ConfigKey::Set6KHz, ConfigKey::Set8KHz,  ConfigKey::Set10KHz, ConfigKey::Set19K2Hz};
+        ConfigKey::Set16Hz,  ConfigKey::Set80Hz,  ConfigKey::Set400Hz, ConfigKey::Set1KHz,
+        ConfigKey::Set3KHz,  ConfigKey::Set4KHz,  ConfigKey::Set6KHz,  ConfigKey::Set8KHz,
+        ConfigKey::Set10KHz, ConfigKey::Set19K2Hz};
     for (int b = 0; b < tables::kBands; ++b) bandGainQ28[b] = tables::bandGainQ28(configBlock[kBandKeys[b]]);
 
     tuningInUse = tables::kEqualTemperament;
@@ -155,7 +156,7 @@ void OrganEngine::freeBuffers() {
     delete[] delayLines.high;
     delayLines.low = delayLines.high = nullptr;
     for (int32_t** buffer : {&lowPercBuffer, &highPercBuffer, &lowBuffer, &highBuffer, &pedalBuffer}) {
-        delete[] *buffer;
+        delete[] * buffer;
         *buffer = nullptr;
     }
 }

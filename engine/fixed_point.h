@@ -11,11 +11,11 @@
 namespace fx {
 
 // Unity of each format.
-constexpr int32_t kQ30One = 1 << 30;  // gains, ratios, the tuning factor, the ramp rate
-constexpr int32_t kQ28One = 1 << 28;  // levels, envelopes, per-footage scales
+constexpr int32_t kQ30One = 1 << 30;           // gains, ratios, the tuning factor, the ramp rate
+constexpr int32_t kQ28One = 1 << 28;           // levels, envelopes, per-footage scales
 constexpr int64_t kQ31One = int64_t{1} << 31;  // per-sample decay factors (unity itself is not representable)
-constexpr int32_t kQ17One = 1 << 17;  // pitch factor
-constexpr double kPhaseCycle = 4294967296.0;  // 2^32: one cycle of a 32-bit phase
+constexpr int32_t kQ17One = 1 << 17;           // pitch factor
+constexpr double kPhaseCycle = 4294967296.0;   // 2^32: one cycle of a 32-bit phase
 
 // Bits shift..shift+31 of a 64-bit value, as a signed 32-bit word.
 constexpr int32_t bits32(int64_t value, int shift) { return static_cast<int32_t>(value >> shift); }

@@ -27,8 +27,8 @@ inline __m128i saturatingAdd4(__m128i a, __m128i b) {
 
 }  // namespace
 
-void OrganEngine::modulationOff(int32_t* low, int32_t* high, const int32_t* /*lowEnd*/, const int32_t* lowPerc,
-                                const int32_t* highPerc, int32_t count) {
+void OrganEngine::modulationOff(int32_t* low, int32_t* high, const int32_t* /*lowEnd*/,
+                                const int32_t* lowPerc, const int32_t* highPerc, int32_t count) {
     int32_t i = 0;
 #ifdef __SSE2__
     for (; i + 4 <= count; i += 4) {

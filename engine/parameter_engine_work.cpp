@@ -27,7 +27,7 @@ void OrganEngine::applyDrawbar(int index) {
 }
 
 void OrganEngine::applyVelocitySwitch(int index) {
-    const int division = index == param::kUVelEnb ? division::kUpper
+    const int division = index == param::kUVelEnb   ? division::kUpper
                          : index == param::kLVelEnb ? division::kLower
                                                     : division::kPedal;
     velocitySensitive[division] = currentStep(index) != 0;
@@ -92,10 +92,13 @@ void OrganEngine::applyClickLevel(int index) {
 
 void OrganEngine::applyVibMode(int index) { modulationRoutine = modulationModeTable[currentStep(index) & 3]; }
 
-void OrganEngine::applyVibMix(int index) { ramps.arm(ramp::kVibMix, coeff::vibMixTargetQ30(currentStep(index))); }
+void OrganEngine::applyVibMix(int index) {
+    ramps.arm(ramp::kVibMix, coeff::vibMixTargetQ30(currentStep(index)));
+}
 
 void OrganEngine::applyVibSpeed(int index) {
-    ramps.arm(ramp::kVibSpeed, coeff::vibSpeedIncrement(coeff::vibSpeedShown(currentStep(index)), sampleRate));
+    ramps.arm(ramp::kVibSpeed,
+              coeff::vibSpeedIncrement(coeff::vibSpeedShown(currentStep(index)), sampleRate));
 }
 
 void OrganEngine::applyVibDepth(int index) {
@@ -129,12 +132,14 @@ void OrganEngine::applyPedalAttackRelease(int index) {
 }
 
 void OrganEngine::applyClickFrequency(int index) {
-    clickSettings.baseIncrement = coeff::clickBaseIncrement(coeff::clickFrequencyShown(currentStep(index)), sampleRate);
+    clickSettings.baseIncrement =
+        coeff::clickBaseIncrement(coeff::clickFrequencyShown(currentStep(index)), sampleRate);
     clickSettings.fmDepth = coeff::clickFmDepth(currentShown(param::kClickAux), clickSettings.baseIncrement);
 }
 
 void OrganEngine::applyClickAux(int index) {
-    clickSettings.fmDepth = coeff::clickFmDepth(coeff::clickAuxShown(currentStep(index)), clickSettings.baseIncrement);
+    clickSettings.fmDepth =
+        coeff::clickFmDepth(coeff::clickAuxShown(currentStep(index)), clickSettings.baseIncrement);
 }
 
 void OrganEngine::applyCrossoverSwitch(int index) {
@@ -148,10 +153,13 @@ void OrganEngine::applyCrossoverFrequency(int index) {
 void OrganEngine::applyDrawbarTrim(int index) {
     const int32_t trim = coeff::drawbarTrimShown(currentStep(index));
     for (int j = 0; j < voice::kManualDrawbars; ++j) footageScaleQ28[j] = coeff::footageScaleQ28(j, trim);
-    for (int i = param::kUpperDrawbars; i < param::kUpperDrawbars + voice::kManualDrawbars; ++i) applyDrawbar(i);
-    for (int i = param::kLowerDrawbars; i < param::kLowerDrawbars + voice::kManualDrawbars; ++i) applyDrawbar(i);
+    for (int i = param::kUpperDrawbars; i < param::kUpperDrawbars + voice::kManualDrawbars; ++i)
+        applyDrawbar(i);
+    for (int i = param::kLowerDrawbars; i < param::kLowerDrawbars + voice::kManualDrawbars; ++i)
+        applyDrawbar(i);
     for (int level : param::kManualPercussionLevels) applyPercussionLevel(level);
-    for (int i = param::kPedalDrawbars; i < param::kPedalDrawbars + voice::kPedalDrawbars; ++i) applyDrawbar(i);
+    for (int i = param::kPedalDrawbars; i < param::kPedalDrawbars + voice::kPedalDrawbars; ++i)
+        applyDrawbar(i);
     for (int level : param::kPedalPercussionLevels) applyPercussionLevel(level);
 }
 
@@ -174,4 +182,3 @@ void OrganEngine::applyWheelMode(int index) {
 void OrganEngine::applyTune(int index) {
     tuningFactorQ30 = coeff::tuningFactorQ30(coeff::tuneShown(currentStep(index)));
 }
-

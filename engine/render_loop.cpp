@@ -37,7 +37,8 @@ void OrganEngine::processReplacing(float** /*inputs*/, float** outputs, VstInt32
             continue;
         }
         clearBlockBuffers(0, unwrittenFrames);
-        (this->*modulationRoutine)(lowBuffer, highBuffer, lowBuffer + count, lowPercBuffer, highPercBuffer, count);
+        (this->*modulationRoutine)(lowBuffer, highBuffer, lowBuffer + count, lowPercBuffer, highPercBuffer,
+                                   count);
         (this->*outputRoutine)(out[0], out[1], lowBuffer, highBuffer, lowBuffer + count);
         convertPedal(out[2], out[3], pedalBuffer, count);
     }
@@ -46,8 +47,8 @@ void OrganEngine::processReplacing(float** /*inputs*/, float** outputs, VstInt32
 void OrganEngine::renderFrames(int32_t blockOffset, int32_t count) {
     int32_t i = 0;  // the next frame of this piece; blockOffset + i within the whole block
     for (;;) {
-        for (EvNode* e = eventQueue.earliest(); e != nullptr && e->time <= static_cast<uint32_t>(blockOffset + i);
-             e = eventQueue.earliest()) {
+        for (EvNode* e = eventQueue.earliest();
+             e != nullptr && e->time <= static_cast<uint32_t>(blockOffset + i); e = eventQueue.earliest()) {
             const int32_t code = e->code;
             const int32_t value = e->value;
             eventQueue.consume(e);
@@ -129,53 +130,55 @@ void OrganEngine::renderSamples(int32_t from, int32_t to) {
 void OrganEngine::dispatchEvent(int32_t code, int32_t value) {
     using namespace evcode;
     switch (code) {
-    case kDamperUp:
-        sustainOff();
-        return;
-    case kDamperDown:
-        sustain = true;
-        return;
-    case kReset:
-        resetVoices();
-        return;
-    case kPitchBend:
-        ramps.arm(ramp::kPitchBend, value);
-        return;
-    case kExpression:
-        ramps.arm(ramp::kExpression, coeff::controllerGainQ30(value));
-        return;
-    case kVolume:
-        ramps.arm(ramp::kVolume, coeff::controllerGainQ30(value));
-        return;
-    case kProgram:
-        loadProgramFromMidi(value);
-        return;
-    case kUpperBase + kKeyDown:
-        keyDown(division::kUpper, value);
-        return;
-    case kLowerBase + kKeyDown:
-        keyDown(division::kLower, value);
-        return;
-    case kPedalBase + kKeyDown:
-        keyDown(division::kPedal, value);
-        return;
-    case kUpperBase + kKeyUp:
-        keyUp(division::kUpper, value);
-        return;
-    case kLowerBase + kKeyUp:
-        keyUp(division::kLower, value);
-        return;
-    case kPedalBase + kKeyUp:
-        keyUp(division::kPedal, value);
-        return;
-    default:
-        break;
+        case kDamperUp:
+            sustainOff();
+            return;
+        case kDamperDown:
+            sustain = true;
+            return;
+        case kReset:
+            resetVoices();
+            return;
+        case kPitchBend:
+            ramps.arm(ramp::kPitchBend, value);
+            return;
+        case kExpression:
+            ramps.arm(ramp::kExpression, coeff::controllerGainQ30(value));
+            return;
+        case kVolume:
+            ramps.arm(ramp::kVolume, coeff::controllerGainQ30(value));
+            return;
+        case kProgram:
+            loadProgramFromMidi(value);
+            return;
+        case kUpperBase + kKeyDown:
+            keyDown(division::kUpper, value);
+            return;
+        case kLowerBase + kKeyDown:
+            keyDown(division::kLower, value);
+            return;
+        case kPedalBase + kKeyDown:
+            keyDown(division::kPedal, value);
+            return;
+        case kUpperBase + kKeyUp:
+            keyUp(division::kUpper, value);
+            return;
+        case kLowerBase + kKeyUp:
+            keyUp(division::kLower, value);
+            return;
+        case kPedalBase + kKeyUp:
+            keyUp(division::kPedal, value);
+            return;
+        default:
+            break;
     }
     if (code >= kUpperBase + kFirstDrawbar && code < kUpperBase + kFirstDrawbar + voice::kManualDrawbars) {
         drawbarFromController(param::kUpperDrawbars + code - (kUpperBase + kFirstDrawbar), value);
-    } else if (code >= kLowerBase + kFirstDrawbar && code < kLowerBase + kFirstDrawbar + voice::kManualDrawbars) {
+    } else if (code >= kLowerBase + kFirstDrawbar &&
+               code < kLowerBase + kFirstDrawbar + voice::kManualDrawbars) {
         drawbarFromController(param::kLowerDrawbars + code - (kLowerBase + kFirstDrawbar), value);
-    } else if (code >= kPedalBase + kFirstDrawbar && code < kPedalBase + kFirstDrawbar + voice::kPedalDrawbars) {
+    } else if (code >= kPedalBase + kFirstDrawbar &&
+               code < kPedalBase + kFirstDrawbar + voice::kPedalDrawbars) {
         drawbarFromController(param::kPedalDrawbars + code - (kPedalBase + kFirstDrawbar), value);
     } else if (code >= kParameter && code < kParameter + param::kCount) {
         setParameterFromController(code - kParameter, value);

@@ -22,7 +22,7 @@ struct Footage {
     int harmonic;
     int offset;
 };
-inline constexpr Footage kFootage[voice::kManualDrawbars] = {{1, 0},  {3, 19}, {2, 12}, {4, 24}, {6, 31},
+inline constexpr Footage kFootage[voice::kManualDrawbars] = {{1, 0},  {3, 19},  {2, 12},  {4, 24}, {6, 31},
                                                              {8, 36}, {10, 40}, {12, 43}, {16, 48}};
 // The drawbars in order of rising offset (S1 H1 S3 H2 ...); the pedal's six
 // come first.

@@ -104,7 +104,8 @@ void ToneWheelBank::releaseAll() {
 
 void ToneWheelBank::setPitch(uint32_t m) {
     pitch = m;
-    for (int slot = 0; slot < activeCount; ++slot) slotStep[slot] = fx::mulU64(increments[slotWheel[slot]], m);
+    for (int slot = 0; slot < activeCount; ++slot)
+        slotStep[slot] = fx::mulU64(increments[slotWheel[slot]], m);
 }
 
 #ifdef VARNOXEL_VECTOR_PATH

@@ -29,33 +29,48 @@ template <int j>
 }
 
 // An unfolded voice whose kLow lowest wheels (by offset) feed the low band.
-template <int kLow>
-[[gnu::always_inline]] inline Sums sumsAtFootages(const int32_t* first, const int64_t* level) {
+template <int kLow, int... j>
+[[gnu::always_inline]] inline Sums sumsAtFootages(const int32_t* first, const int64_t* level,
+                                                  std::integer_sequence<int, j...>) {
     // Keeps the compiler from computing the products of all ten forms ahead
     // of the choice between them, which runs out of registers.
     asm volatile("" ::: "memory");
     Sums s{0, 0};
-    [&]<int... j>(std::integer_sequence<int, j...>) {
-        (((j < kLow ? s.low : s.high) += productAtFootage<j>(first, level)), ...);
-    }(std::make_integer_sequence<int, voice::kManualDrawbars>{});
+    (((j < kLow ? s.low : s.high) += productAtFootage<j>(first, level)), ...);
     return s;
+}
+
+template <int kLow>
+[[gnu::always_inline]] inline Sums sumsAtFootages(const int32_t* first, const int64_t* level) {
+    return sumsAtFootages<kLow>(first, level, std::make_integer_sequence<int, voice::kManualDrawbars>{});
 }
 
 [[gnu::always_inline]] inline Sums manualSums(const Voice& v, const int32_t* sample, const uint8_t* band) {
     const int32_t* first = v.firstSample;
     const int64_t* level = v.drawbarLevels;
     switch (v.mixForm) {
-    case 0: return sumsAtFootages<0>(first, level);
-    case 1: return sumsAtFootages<1>(first, level);
-    case 2: return sumsAtFootages<2>(first, level);
-    case 3: return sumsAtFootages<3>(first, level);
-    case 4: return sumsAtFootages<4>(first, level);
-    case 5: return sumsAtFootages<5>(first, level);
-    case 6: return sumsAtFootages<6>(first, level);
-    case 7: return sumsAtFootages<7>(first, level);
-    case 8: return sumsAtFootages<8>(first, level);
-    case 9: return sumsAtFootages<9>(first, level);
-    default: break;
+        case 0:
+            return sumsAtFootages<0>(first, level);
+        case 1:
+            return sumsAtFootages<1>(first, level);
+        case 2:
+            return sumsAtFootages<2>(first, level);
+        case 3:
+            return sumsAtFootages<3>(first, level);
+        case 4:
+            return sumsAtFootages<4>(first, level);
+        case 5:
+            return sumsAtFootages<5>(first, level);
+        case 6:
+            return sumsAtFootages<6>(first, level);
+        case 7:
+            return sumsAtFootages<7>(first, level);
+        case 8:
+            return sumsAtFootages<8>(first, level);
+        case 9:
+            return sumsAtFootages<9>(first, level);
+        default:
+            break;
     }
     // A folded key: its wheels one by one.
     Sums s{0, 0};
@@ -66,15 +81,19 @@ template <int kLow>
     return s;
 }
 
+template <int... d>
+[[gnu::always_inline]] inline int64_t pedalSumAtFootages(const int32_t* first, const int64_t* level,
+                                                         std::integer_sequence<int, d...>) {
+    return ((first[tables::kFootage[d].offset] * level[d]) + ...);
+}
+
 // The pedal sums its six drawbars regardless of band.
 [[gnu::always_inline]] inline int64_t pedalSum(const Voice& v, const int32_t* sample) {
     const int64_t* level = v.drawbarLevels;
     int64_t sum = 0;
     if (v.mixForm != voice::kFoldedMix) {
-        const int32_t* first = v.firstSample;
-        [&]<int... d>(std::integer_sequence<int, d...>) {
-            ((sum += first[tables::kFootage[d].offset] * level[d]), ...);
-        }(std::make_integer_sequence<int, voice::kPedalDrawbars>{});
+        sum = pedalSumAtFootages(v.firstSample, level,
+                                 std::make_integer_sequence<int, voice::kPedalDrawbars>{});
     } else {
         for (int d = 0; d < voice::kPedalDrawbars; ++d) sum += sample[v.wheels[d]] * level[d];
     }
@@ -91,7 +110,8 @@ inline int64_t atFullLevel(int64_t sum, int32_t velocityGain) {
 
 // One sample of a voice's percussion voices in a phase of their key.
 template <PercussionPhase kPhase, int kCount>
-inline void renderPercussion(Voice& v, int32_t endLevel, const ToneWheelBank& wheels, int64_t& low, int64_t& high) {
+inline void renderPercussion(Voice& v, int32_t endLevel, const ToneWheelBank& wheels, int64_t& low,
+                             int64_t& high) {
     perc::render<kPhase>(v.perc, kCount, v.velocityGain, endLevel, wheels, low, high);
     // A silent percussion voice's wheel is -1, all bits set.
     int32_t silent = v.perc[0].wheel & v.perc[1].wheel;
@@ -125,8 +145,9 @@ void OrganEngine::renderManualVoices() {
         a.high += withEnvelope(s.high, envelope, v->velocityGain);
         if (v->percussive)
             renderPercussion<PercussionPhase::attack, voice::kManualPercussion>(*v, step, wheels, a.lowPerc,
-                                                                                    a.highPerc);
-        click::renderKeyDown(*v, ramps.current(v->registration + ramp::kClickDownOffset), clickSettings, a.high);
+                                                                                a.highPerc);
+        click::renderKeyDown(*v, ramps.current(v->registration + ramp::kClickDownOffset), clickSettings,
+                             a.high);
     }
 
     for (ListLink* link = manualHeld.first(); link != manualHeld.end(); link = link->next) {
@@ -136,7 +157,7 @@ void OrganEngine::renderManualVoices() {
         a.high += atFullLevel(s.high, v->velocityGain);
         if (v->percussive)
             renderPercussion<PercussionPhase::held, voice::kManualPercussion>(*v, step, wheels, a.lowPerc,
-                                                                                    a.highPerc);
+                                                                              a.highPerc);
     }
 
     for (ListLink* link = manualRelease.first(); link != manualRelease.end();) {
@@ -153,7 +174,7 @@ void OrganEngine::renderManualVoices() {
         a.high += withEnvelope(s.high, envelope, v->velocityGain);
         if (v->percussive)
             renderPercussion<PercussionPhase::release, voice::kManualPercussion>(*v, step, wheels, a.lowPerc,
-                                                                                    a.highPerc);
+                                                                                 a.highPerc);
         click::renderKeyUp(*v, ramps.current(v->registration + ramp::kClickUpOffset), clickSettings, a.high);
     }
 }
@@ -177,14 +198,16 @@ void OrganEngine::renderPedalVoices() {
         v->envelope = envelope;
         a.pedal += withEnvelope(pedalSum(*v, sample), envelope, v->velocityGain);
         if (v->percussive)
-            renderPercussion<PercussionPhase::attack, voice::kPedalPercussion>(*v, step, wheels, a.pedal, a.pedal);
+            renderPercussion<PercussionPhase::attack, voice::kPedalPercussion>(*v, step, wheels, a.pedal,
+                                                                               a.pedal);
     }
 
     for (ListLink* link = pedalHeld.first(); link != pedalHeld.end(); link = link->next) {
         Voice* v = IntrusiveList<Voice>::item(link);
         a.pedal += atFullLevel(pedalSum(*v, sample), v->velocityGain);
         if (v->percussive)
-            renderPercussion<PercussionPhase::held, voice::kPedalPercussion>(*v, step, wheels, a.pedal, a.pedal);
+            renderPercussion<PercussionPhase::held, voice::kPedalPercussion>(*v, step, wheels, a.pedal,
+                                                                             a.pedal);
     }
 
     for (ListLink* link = pedalRelease.first(); link != pedalRelease.end();) {
@@ -198,6 +221,7 @@ void OrganEngine::renderPedalVoices() {
         v->envelope = envelope;
         a.pedal += withEnvelope(pedalSum(*v, sample), envelope, v->velocityGain);
         if (v->percussive)
-            renderPercussion<PercussionPhase::release, voice::kPedalPercussion>(*v, step, wheels, a.pedal, a.pedal);
+            renderPercussion<PercussionPhase::release, voice::kPedalPercussion>(*v, step, wheels, a.pedal,
+                                                                                a.pedal);
     }
 }

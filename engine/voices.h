@@ -46,9 +46,9 @@ struct HeldNote;
 struct Voice;
 
 struct KeySlot {
-    Voice* voice[division::kCount] = {};       // the voice sounding this key in each division
+    Voice* voice[division::kCount] = {};          // the voice sounding this key in each division
     uint8_t wheels[voice::kManualDrawbars] = {};  // tonewheels of S1 S3 H1 H2 H3 H4 H5 H6 H8
-    int32_t clickLevel = 0;                    // Q28
+    int32_t clickLevel = 0;                       // Q28
 };
 
 struct Voice : ListLink {

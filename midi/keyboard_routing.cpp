@@ -22,7 +22,8 @@ void KeyboardRouting::build(Settings s) {
     const bool split = s.split != 0;
     const bool linked = s.link != 0;
     const Pair upperPair = split ? (linked ? Pair::splitLinked : Pair::split) : Pair::direct;
-    const Pair otherPair = split ? (linked ? Pair::splitLinked : Pair::direct) : (linked ? Pair::lowerAndPedal : Pair::direct);
+    const Pair otherPair =
+        split ? (linked ? Pair::splitLinked : Pair::direct) : (linked ? Pair::lowerAndPedal : Pair::direct);
     // A channel pushed past 16 leaves its division without a channel. Where
     // two divisions share one, the later assignment owns it.
     const struct {
@@ -49,34 +50,34 @@ bool KeyboardRouting::keyUp(EventQueue& queue, int channel, uint32_t time, int32
     return route(queue, channel, time, base, value, false, dropped);
 }
 
-bool KeyboardRouting::route(EventQueue& queue, int channel, uint32_t time, int32_t base, int32_t value, bool down,
-                            int& dropped) const {
+bool KeyboardRouting::route(EventQueue& queue, int channel, uint32_t time, int32_t base, int32_t value,
+                            bool down, int& dropped) const {
     const int32_t keyCode = down ? evcode::kKeyDown : evcode::kKeyUp;
     auto add = [&](int32_t divisionBase) {
         if (!queue.add(time, divisionBase + keyCode, value)) ++dropped;
     };
     const int note = value & 0xFF;
     switch (handlers[channel]) {
-    case Pair::report:
-        return false;
-    case Pair::direct:
-        add(base);
-        break;
-    case Pair::lowerAndPedal:
-        add(evcode::kLowerBase);
-        add(evcode::kPedalBase);
-        break;
-    case Pair::split:
-        add(note < splitKey ? evcode::kPedalBase : evcode::kUpperBase);
-        break;
-    case Pair::splitLinked:
-        if (note < splitKey) {
+        case Pair::report:
+            return false;
+        case Pair::direct:
+            add(base);
+            break;
+        case Pair::lowerAndPedal:
             add(evcode::kLowerBase);
             add(evcode::kPedalBase);
-        } else {
-            add(evcode::kUpperBase);
-        }
-        break;
+            break;
+        case Pair::split:
+            add(note < splitKey ? evcode::kPedalBase : evcode::kUpperBase);
+            break;
+        case Pair::splitLinked:
+            if (note < splitKey) {
+                add(evcode::kLowerBase);
+                add(evcode::kPedalBase);
+            } else {
+                add(evcode::kUpperBase);
+            }
+            break;
     }
     return true;
 }

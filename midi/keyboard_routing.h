@@ -34,8 +34,10 @@ public:
     // Queue the key events of a note on (or off) arriving on a 0-based
     // channel. False when the channel has no handler (the caller reports);
     // an event the full pool cannot take is counted in `dropped`.
-    bool keyDown(EventQueue& queue, int channel, uint32_t time, int32_t base, int32_t value, int& dropped) const;
-    bool keyUp(EventQueue& queue, int channel, uint32_t time, int32_t base, int32_t value, int& dropped) const;
+    bool keyDown(EventQueue& queue, int channel, uint32_t time, int32_t base, int32_t value,
+                 int& dropped) const;
+    bool keyUp(EventQueue& queue, int channel, uint32_t time, int32_t base, int32_t value,
+               int& dropped) const;
 
     int32_t split() const { return splitKey; }
 

@@ -92,10 +92,13 @@ TEST(AudioPath, ProcessEventsAndProcessReplacingAllocateNothing) {
     events.push_back(OrganHost::controller(1, 14, 30, 50));  // a drawbar controller
     events.push_back(OrganHost::controller(1, 86, 90, 60));  // VibMix
     events.push_back({70, 0xE0, 0, 0x60});
-    const std::vector<Midi> later = {OrganHost::noteOff(1, 40, 5), OrganHost::controller(1, 64, 0, 9),
+    const std::vector<Midi> later = {OrganHost::noteOff(1, 40, 5),
+                                     OrganHost::controller(1, 64, 0, 9),
                                      {12, 0xC0, 7, 0},  // a program change
-                                     OrganHost::controller(2, 85, 127, 20), OrganHost::controller(1, 92, 127, 30),
-                                     OrganHost::controller(1, 120, 0, 200), OrganHost::noteOn(1, 98, 100, 210)};
+                                     OrganHost::controller(2, 85, 127, 20),
+                                     OrganHost::controller(1, 92, 127, 30),
+                                     OrganHost::controller(1, 120, 0, 200),
+                                     OrganHost::noteOn(1, 98, 100, 210)};
     long total = 0;
     for (int block = 0; block < 400; ++block) {
         if (block == 0) host.send(events);

@@ -2,10 +2,9 @@
 // voice stealing and the pool, wheel reference counts, the ramp bank.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <random>
 #include <vector>
-
-#include <limits>
 
 #include "engine/coefficients.h"
 #include "engine/control_ramps.h"
@@ -111,9 +110,9 @@ TEST(EngineVoices, AVoiceStartWithThePoolInUseEndsTheOldestReleasingVoice) {
     host.render(1);
     EXPECT_EQ(organ.keySlots[80 - 24].voice[0], oldest) << "the oldest releasing voice was taken";
     int voices = 0;
-    for (IntrusiveList<Voice>* list : {&organ.manualAttack, &organ.manualHeld, &organ.manualRelease,
-                                       &organ.pedalAttack, &organ.pedalHeld, &organ.pedalRelease,
-                                       &organ.freeVoices})
+    for (IntrusiveList<Voice>* list :
+         {&organ.manualAttack, &organ.manualHeld, &organ.manualRelease, &organ.pedalAttack, &organ.pedalHeld,
+          &organ.pedalRelease, &organ.freeVoices})
         for (ListLink* l = list->first(); l != list->end(); l = l->next) ++voices;
     EXPECT_EQ(voices, 32) << "no voice lost or doubled";
 
@@ -188,7 +187,8 @@ TEST(EngineRamps, TheBankMovesEveryValueAsTheLiteralListWould) {
     RampBank bank;
     LiteralRamps model;
     bank.clearAll();
-    bank.rateQ30 = model.rate = 48695770;  // a tenth of the smoothing time, so that ramps finish within the run
+    bank.rateQ30 = model.rate =
+        48695770;  // a tenth of the smoothing time, so that ramps finish within the run
     std::mt19937 random(7);
     for (uint32_t counter = 1; counter < 40000; ++counter) {
         if (random() % 23 == 0) {
@@ -255,7 +255,8 @@ TEST(EngineWheels, VectorAndPortableAdvanceGiveTheSameSamples) {
         portable.advancePortable(m, table);
         if (n == 1000)
             for (ToneWheelBank* bank : {&vector, &portable}) bank->release(30);
-        for (int w = 0; w < wheel::kCount; ++w) ASSERT_EQ(vector.sample[w], portable.sample[w]) << w << " at " << n;
+        for (int w = 0; w < wheel::kCount; ++w)
+            ASSERT_EQ(vector.sample[w], portable.sample[w]) << w << " at " << n;
     }
     for (int w = 0; w < wheel::kCount; ++w) EXPECT_EQ(vector.phase(w), portable.phase(w));
 }
@@ -274,19 +275,25 @@ TEST(EngineSetup, TheEngineWorksFromTheValuesTheDisplayShows) {
         int32_t (*shown)(int);
     };
     const Row rows[] = {
-        {14, coeff::percussionDecayShown},        {61, coeff::percussionDecayShown},
-        {param::kVibMix, coeff::vibMixShown},     {param::kVibSpeed, coeff::vibSpeedShown},
-        {param::kVibDepth, coeff::vibDepthShown}, {param::kVibDelay, coeff::vibDelayShown},
+        {14, coeff::percussionDecayShown},
+        {61, coeff::percussionDecayShown},
+        {param::kVibMix, coeff::vibMixShown},
+        {param::kVibSpeed, coeff::vibSpeedShown},
+        {param::kVibDepth, coeff::vibDepthShown},
+        {param::kVibDelay, coeff::vibDelayShown},
         {param::kMnAtkRel, [](int s) { return coeff::manualAttackRelease(s, 44100).shown; }},
         {param::kPAtkRel, [](int s) { return coeff::pedalAttackRelease(s, 44100).shown; }},
-        {param::kClickFrq, coeff::clickFrequencyShown}, {param::kClickAux, coeff::clickAuxShown},
-        {param::kXOvrFreq, coeff::crossoverShown},      {param::kDBHFTrm, coeff::drawbarTrimShown},
+        {param::kClickFrq, coeff::clickFrequencyShown},
+        {param::kClickAux, coeff::clickAuxShown},
+        {param::kXOvrFreq, coeff::crossoverShown},
+        {param::kDBHFTrm, coeff::drawbarTrimShown},
         {param::kTune, coeff::tuneShown},
     };
     for (const Row& row : rows)
         for (int s = 0; s <= 62; ++s) {
             host.setStep(row.index, s, 62);
-            ASSERT_EQ(organ.parameterShown(row.index), row.shown(s)) << "parameter " << row.index << " step " << s;
+            ASSERT_EQ(organ.parameterShown(row.index), row.shown(s))
+                << "parameter " << row.index << " step " << s;
         }
 }
 

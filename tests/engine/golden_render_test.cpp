@@ -98,8 +98,8 @@ uint64_t lowerPedalScenario() {
     host.send({OrganHost::noteOn(2, 55), OrganHost::noteOn(2, 59, 80, 40), OrganHost::noteOn(3, 36, 100, 7),
                OrganHost::controller(2, 64, 127, 50)});
     r.render(2048);
-    host.send({OrganHost::noteOff(2, 55, 1), OrganHost::noteOff(3, 36, 2), OrganHost::controller(2, 14, 100, 30),
-               OrganHost::controller(3, 13, 10, 31)});
+    host.send({OrganHost::noteOff(2, 55, 1), OrganHost::noteOff(3, 36, 2),
+               OrganHost::controller(2, 14, 100, 30), OrganHost::controller(3, 13, 10, 31)});
     r.render(2048);
     host.send({OrganHost::controller(2, 64, 0, 12), OrganHost::controller(3, 11, 60, 13)});
     r.render(4096);

@@ -1,14 +1,13 @@
 #include "tests/engine/organ_host.h"
 
-#include <algorithm>
-#include <cmath>
-#include <complex>
-#include <cstring>
-
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -77,8 +76,8 @@ OrganHost::~OrganHost() {
 
 VstIntPtr VSTCALLBACK OrganHost::callback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr, void*,
                                           float opt) {
-    OrganHost* host = effect != nullptr && effect->user != nullptr ? static_cast<OrganHost*>(effect->user)
-                                                                   : constructing;
+    OrganHost* host =
+        effect != nullptr && effect->user != nullptr ? static_cast<OrganHost*>(effect->user) : constructing;
     if (host != nullptr) host->calls_.push_back({opcode, index, opt});
     return opcode == audioMasterVersion ? 2400 : 0;
 }
@@ -160,7 +159,8 @@ double rms(const std::vector<float>& x, int from) {
 
 double peak(const std::vector<float>& x, int from) {
     double p = 0;
-    for (std::size_t i = static_cast<std::size_t>(from); i < x.size(); ++i) p = std::max(p, std::fabs(double{x[i]}));
+    for (std::size_t i = static_cast<std::size_t>(from); i < x.size(); ++i)
+        p = std::max(p, std::fabs(double{x[i]}));
     return p;
 }
 
@@ -172,7 +172,8 @@ double dominantFrequency(const std::vector<float>& x, double sampleRate, double 
         std::complex<double> sum = 0;
         for (int i = 0; i < n; ++i) {
             const double w = 0.5 - 0.5 * std::cos(2 * M_PI * i / (n - 1));
-            sum += w * double{x[static_cast<std::size_t>(from + i)]} * std::polar(1.0, -2 * M_PI * f * i / sampleRate);
+            sum += w * double{x[static_cast<std::size_t>(from + i)]} *
+                   std::polar(1.0, -2 * M_PI * f * i / sampleRate);
         }
         return std::abs(sum);
     };

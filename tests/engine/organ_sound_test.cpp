@@ -86,8 +86,8 @@ TEST(OrganRouting, DefaultChannelsPlayUpperLowerAndPedalAndChannelFourNothing) {
     host.send({OrganHost::noteOff(3, 36)});
     host.renderBlocks(4096);
 
-    Block none = play(host, {OrganHost::noteOn(4, 60), OrganHost::controller(4, 7, 0),
-                             OrganHost::controller(4, 120, 0)});
+    Block none = play(
+        host, {OrganHost::noteOn(4, 60), OrganHost::controller(4, 7, 0), OrganHost::controller(4, 120, 0)});
     for (const auto& out : none.out) EXPECT_EQ(peak(out), 0.0);
     // ...and the controllers on channel 4 changed nothing either.
     Block again = play(host, {OrganHost::noteOn(1, 60)});
@@ -157,9 +157,12 @@ TEST(OrganRouting, SplitAndLinkSpreadNotesOverTheDivisions) {
         OrganHost host = OrganHost::withConfiguration(c.configuration);
         distinctDivisions(host);
         const Heard h = hear(host, c.channel, c.key);
-        EXPECT_EQ(h.upper, c.expected.upper) << c.configuration << " channel " << c.channel << " key " << c.key;
-        EXPECT_EQ(h.lower, c.expected.lower) << c.configuration << " channel " << c.channel << " key " << c.key;
-        EXPECT_EQ(h.pedal, c.expected.pedal) << c.configuration << " channel " << c.channel << " key " << c.key;
+        EXPECT_EQ(h.upper, c.expected.upper)
+            << c.configuration << " channel " << c.channel << " key " << c.key;
+        EXPECT_EQ(h.lower, c.expected.lower)
+            << c.configuration << " channel " << c.channel << " key " << c.key;
+        EXPECT_EQ(h.pedal, c.expected.pedal)
+            << c.configuration << " channel " << c.channel << " key " << c.key;
     }
 }
 
@@ -251,9 +254,10 @@ TEST(OrganVoices, SustainHoldsReleasedKeysUntilThePedalRises) {
     plainOrgan(host);
     host.setStep(param::kUpperDrawbars + 2, 24, 24);
     host.renderBlocks(2048);
-    Block held = play(host, {OrganHost::noteOn(1, 69), OrganHost::controller(1, 64, 127, 5),
-                             OrganHost::noteOff(1, 69, 400)},
-                      16384);
+    Block held =
+        play(host,
+             {OrganHost::noteOn(1, 69), OrganHost::controller(1, 64, 127, 5), OrganHost::noteOff(1, 69, 400)},
+             16384);
     EXPECT_GT(rms(held.out[0], 12288), 0.01);
     Block lifted = play(host, {OrganHost::controller(1, 64, 0)}, 16384);
     EXPECT_EQ(peak(lifted.out[0], 8192), 0.0);

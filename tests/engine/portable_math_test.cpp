@@ -1,10 +1,10 @@
 // The portable elementary functions against a correctly rounded reference:
 // values computed to 60 digits, rounded to the nearest double.
+#include "engine/portable_math.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
-
-#include "engine/portable_math.h"
 
 namespace {
 
@@ -30,9 +30,11 @@ TEST(PortableMath, ExactCasesAndAgreementWithTheLibrary) {
     for (double x = 0.05; x < 40; x *= 1.37) {
         for (double y = -4; y < 4; y += 0.61) {
             const double reference = std::pow(x, y);
-            EXPECT_LE(std::fabs(pmath::pow(x, y) - reference), std::fabs(reference) * 2.3e-16) << x << "^" << y;
+            EXPECT_LE(std::fabs(pmath::pow(x, y) - reference), std::fabs(reference) * 2.3e-16)
+                << x << "^" << y;
         }
-        EXPECT_LE(std::fabs(pmath::log2(x) - std::log2(x)), 4.5e-16 * std::fmax(1.0, std::fabs(std::log2(x))));
+        EXPECT_LE(std::fabs(pmath::log2(x) - std::log2(x)),
+                  4.5e-16 * std::fmax(1.0, std::fabs(std::log2(x))));
     }
     for (int i = 0; i < 256; ++i)
         EXPECT_LE(std::fabs(pmath::sin(i * 0.0061359) - std::sin(i * 0.0061359)), 1.2e-16);

@@ -78,8 +78,8 @@ TEST(SetupValues, WorkedFiguresOfTheRateTablesAndCalculators) {
         {"drawbar controller 127", coeff::drawbarControllerStep(127), 24},
         {"controller gain 0", coeff::controllerGainQ30(0), 0},
         {"controller gain 127", coeff::controllerGainQ30(127), 1073741824},
-        {"controller gain 124",
-         coeff::controllerGainQ30(124), fx::mulQ30(fx::mulQ30(1 << 30, 994412412), 1033316117)},
+        {"controller gain 124", coeff::controllerGainQ30(124),
+         fx::mulQ30(fx::mulQ30(1 << 30, 994412412), 1033316117)},
         {"controller gain 1 (u = 126: bits 6..1)", coeff::controllerGainQ30(1),
          fx::mulQ30(fx::mulQ30(fx::mulQ30(fx::mulQ30(fx::mulQ30(92094396, 314460816), 581076355), 789889856),
                                920943959),
@@ -99,7 +99,8 @@ TEST(SetupValues, WorkedFiguresOfTheRateTablesAndCalculators) {
                                  275898851, 278937269, 277060937, 278432480};
     for (int j = 0; j < 9; ++j) {
         EXPECT_EQ(coeff::footageScaleQ28(j, trim0), scales0[j]) << "footage scale at step 0, drawbar " << j;
-        EXPECT_EQ(coeff::footageScaleQ28(j, trim62), scales62[j]) << "footage scale at step 62, drawbar " << j;
+        EXPECT_EQ(coeff::footageScaleQ28(j, trim62), scales62[j])
+            << "footage scale at step 62, drawbar " << j;
     }
 }
 
@@ -130,7 +131,8 @@ TEST(SetupValues, TuningsPutTheWheelsWhereTheyBelong) {
     EXPECT_GT(frequency(gear[96], fs), frequency(equal[96], fs));
 
     for (int w = 1; w < wheel::kCount; ++w)
-        EXPECT_NEAR(static_cast<double>(tritave[w]) / tritave[w - 1], std::pow(3.0, 1.0 / 19), 1.0 / tritave[w - 1])
+        EXPECT_NEAR(static_cast<double>(tritave[w]) / tritave[w - 1], std::pow(3.0, 1.0 / 19),
+                    1.0 / tritave[w - 1])
             << "tritave step above wheel " << w - 1;
     EXPECT_NEAR(static_cast<double>(tritave[19]) / tritave[0], 3.0, 1.0 / tritave[0]);
     EXPECT_NEAR(frequency(tritave[0], fs), 440.0 / 27, rounding);
@@ -152,7 +154,8 @@ TEST(SetupValues, LevelCurveIsFlatWithFlatBandsAndMeetsEveryBandGain) {
     for (int b = 0; b < tables::kBands; ++b) gains[b] = tables::bandGainQ28(halfDb[b]);
     EXPECT_EQ(gains[0], fx::roundToInt32(std::pow(10.0, 0.6) * 268435456));
     tables::buildLevelCurve(gains, grid);
-    for (int b = 0; b < tables::kBands; ++b) EXPECT_EQ(grid[tables::kBandGridPoint[b]], gains[b]) << "band " << b;
+    for (int b = 0; b < tables::kBands; ++b)
+        EXPECT_EQ(grid[tables::kBandGridPoint[b]], gains[b]) << "band " << b;
     for (int b = 0; b + 1 < tables::kBands; ++b) {
         const bool falling = gains[b + 1] < gains[b];
         for (int p = tables::kBandGridPoint[b]; p < tables::kBandGridPoint[b + 1]; ++p)
@@ -187,8 +190,10 @@ TEST(SetupValues, KeyMapFoldsOnlyTheTopKeysAndOnlyAboveTheLimit) {
                 const int w = keys[i].wheels[j];
                 EXPECT_LE(w, std::max(limit, i < 54 ? unfolded : 0));
                 EXPECT_EQ((unfolded - w) % 12, 0);
-                if (i < 54 || unfolded <= limit) EXPECT_EQ(w, unfolded);
-                else EXPECT_GT(w + 12, limit) << "folded by whole octaves only as far as needed";
+                if (i < 54 || unfolded <= limit)
+                    EXPECT_EQ(w, unfolded);
+                else
+                    EXPECT_GT(w + 12, limit) << "folded by whole octaves only as far as needed";
             }
         }
     }

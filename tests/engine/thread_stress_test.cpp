@@ -56,9 +56,10 @@ TEST(ThreadHandOver, RenderingWhileAnotherThreadChangesParametersAndPrograms) {
                 const unsigned char channel = static_cast<unsigned char>(random() % 3);
                 const unsigned char statuses[6] = {0x90, 0x80, 0xB0, 0xB0, 0xC0, 0xE0};
                 m.midiData[0] = static_cast<char>(statuses[kind] | channel);
-                m.midiData[1] = static_cast<char>(kind == 2 ? 12 + random() % 9          // drawbars
-                                                  : kind == 3 ? 85 + random() % 11       // parameters
-                                                  : kind == 4 ? random() % 32 : 36 + random() % 50);
+                m.midiData[1] = static_cast<char>(kind == 2   ? 12 + random() % 9   // drawbars
+                                                  : kind == 3 ? 85 + random() % 11  // parameters
+                                                  : kind == 4 ? random() % 32
+                                                              : 36 + random() % 50);
                 m.midiData[2] = static_cast<char>(random() % 128);
                 slots[i] = reinterpret_cast<VstEvent*>(&m);
             }
@@ -80,7 +81,8 @@ TEST(ThreadHandOver, RenderingWhileAnotherThreadChangesParametersAndPrograms) {
         const float back = effect->getParameter(effect, index);
         EXPECT_TRUE(back >= 0.0f && back <= 1.0f);
         dispatch(effGetParamDisplay, index, 0, text, 0);
-        if (i % 97 == 0) dispatch(effSetProgram, 0, static_cast<VstIntPtr>(random() % kNumPrograms), nullptr, 0);
+        if (i % 97 == 0)
+            dispatch(effSetProgram, 0, static_cast<VstIntPtr>(random() % kNumPrograms), nullptr, 0);
         if (i % 211 == 0) dispatch(effEditIdle, 0, 0, nullptr, 0);
     }
     stop.store(true);

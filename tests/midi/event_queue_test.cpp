@@ -1,9 +1,9 @@
 // The event queue on its own: order, capacity, exhaustion and reset.
+#include "midi/event_queue.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
-
-#include "midi/event_queue.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "engine/engine_parameters.h"
-#include "platform/report.h"
 #include "midi/event_queue.h"
+#include "platform/report.h"
 #include "tests/engine/organ_host.h"
 
 namespace {
@@ -46,19 +46,19 @@ TEST(Intake, ControllersBecomeTheirEventsOnTheirChannels) {
     const Case cases[] = {
         {1, 7, 90, {{0, 5, 90}}},
         {2, 11, 3, {{0, 4, 3}}},
-        {1, 12, 127, {{0, 9, 127}}},       // drawbar 1
-        {1, 18, 64, {{0, 15, 64}}},        // drawbar 7 on the upper channel
-        {3, 18, 64, {}},                   // the pedals have six
-        {3, 17, 64, {{0, 64, 64}}},        // pedal drawbar 6
-        {2, 20, 1, {{0, 39, 1}}},          // lower drawbar 9
-        {1, 31, 5, {{0, 9, 5}}},           // the second set: 31, then 70..77
+        {1, 12, 127, {{0, 9, 127}}},  // drawbar 1
+        {1, 18, 64, {{0, 15, 64}}},   // drawbar 7 on the upper channel
+        {3, 18, 64, {}},              // the pedals have six
+        {3, 17, 64, {{0, 64, 64}}},   // pedal drawbar 6
+        {2, 20, 1, {{0, 39, 1}}},     // lower drawbar 9
+        {1, 31, 5, {{0, 9, 5}}},      // the second set: 31, then 70..77
         {2, 70, 5, {{0, 32, 5}}},
         {2, 77, 5, {{0, 39, 5}}},
-        {3, 31, 5, {{0, 59, 5}}},          // pedal drawbars 1..6 from 31 and 70..74
+        {3, 31, 5, {{0, 59, 5}}},  // pedal drawbars 1..6 from 31 and 70..74
         {3, 74, 5, {{0, 64, 5}}},
         {3, 75, 5, {}},
-        {1, 64, 63, {{0, 0, 63}}},         // damper up
-        {2, 64, 64, {{0, 1, 64}}},         // damper down
+        {1, 64, 63, {{0, 0, 63}}},  // damper up
+        {2, 64, 64, {{0, 1, 64}}},  // damper down
         {3, 120, 9, {{0, 2, 0}}},
         {1, 121, 9, {{0, 2, 0}}},
         {2, 122, 9, {{0, 2, 0}}},
@@ -68,7 +68,7 @@ TEST(Intake, ControllersBecomeTheirEventsOnTheirChannels) {
         {1, 81, 10, {{0, kParameterCode + param::kUClckEnb, 10}}},
         {2, 81, 10, {{0, kParameterCode + param::kLClckEnb, 10}}},
         {2, 82, 10, {{0, kParameterCode + param::kLClckLvl, 10}}},
-        {3, 78, 10, {}},                   // manual controls stay off the pedal channel
+        {3, 78, 10, {}},  // manual controls stay off the pedal channel
         {3, 85, 10, {{0, kParameterCode + param::kVibMode, 10}}},
         {1, 89, 10, {{0, kParameterCode + param::kVibDelay, 10}}},
         {2, 92, 10, {{0, kParameterCode + param::kXOvrEnb, 10}}},
@@ -79,7 +79,7 @@ TEST(Intake, ControllersBecomeTheirEventsOnTheirChannels) {
         {1, 21, 10, {}},
         {1, 90, 10, {}},
         {1, 123, 10, {}},
-        {4, 7, 10, {}},                    // a channel no division uses
+        {4, 7, 10, {}},  // a channel no division uses
     };
     OrganHost host;
     for (const Case& c : cases)
@@ -89,7 +89,8 @@ TEST(Intake, ControllersBecomeTheirEventsOnTheirChannels) {
 
 TEST(Intake, NotesProgramsBendsAndTheirFrames) {
     OrganHost host(44100.0f, 256);
-    EXPECT_EQ(intake(host, {OrganHost::noteOn(1, 60, 100, 7)}), (std::vector<Queued>{{7, 7, 60 + 256 * 100}}));
+    EXPECT_EQ(intake(host, {OrganHost::noteOn(1, 60, 100, 7)}),
+              (std::vector<Queued>{{7, 7, 60 + 256 * 100}}));
     EXPECT_EQ(intake(host, {OrganHost::noteOn(2, 60, 0)}), (std::vector<Queued>{{0, 30, 60}}))
         << "velocity 0 is a key up";
     EXPECT_EQ(intake(host, {OrganHost::noteOff(3, 40)}), (std::vector<Queued>{{0, 58, 40}}));
@@ -99,9 +100,10 @@ TEST(Intake, NotesProgramsBendsAndTheirFrames) {
               (std::vector<Queued>{{0, 3, 131072}, {0, 3, 147123}}));
     // Frames: before the block is its first frame, beyond the announced
     // block its last.
-    EXPECT_EQ(intake(host, {OrganHost::noteOn(1, 60, 1, -3), OrganHost::noteOn(1, 61, 1, 255),
-                            OrganHost::noteOn(1, 62, 1, 256), OrganHost::noteOn(1, 63, 1, 1 << 30)}),
-              (std::vector<Queued>{{0, 7, 60 + 256}, {255, 7, 61 + 256}, {255, 7, 62 + 256}, {255, 7, 63 + 256}}));
+    EXPECT_EQ(
+        intake(host, {OrganHost::noteOn(1, 60, 1, -3), OrganHost::noteOn(1, 61, 1, 255),
+                      OrganHost::noteOn(1, 62, 1, 256), OrganHost::noteOn(1, 63, 1, 1 << 30)}),
+        (std::vector<Queued>{{0, 7, 60 + 256}, {255, 7, 61 + 256}, {255, 7, 62 + 256}, {255, 7, 63 + 256}}));
     // Pressure, system messages and other channels: nothing.
     EXPECT_TRUE(intake(host, {{0, 0xA0, 60, 10}, {0, 0xD0, 10, 0}, {0, 0xF8, 0, 0}, OrganHost::noteOn(4, 60)})
                     .empty());

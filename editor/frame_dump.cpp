@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "gui/headless_surface.h"
+#include "host/png_writer.h"
 #include "vst/aeffect.h"
 
 #ifdef _WIN32
@@ -60,63 +61,6 @@ std::vector<unsigned char> rgbRows(const VarnoxelHeadlessSurface& s) {
             out.insert(out.end(), {p[2], p[1], p[0]});
         }
     return out;
-}
-
-std::uint32_t crc32(const unsigned char* data, std::size_t n, std::uint32_t crc = 0) {
-    crc = ~crc;
-    for (std::size_t i = 0; i < n; ++i) {
-        crc ^= data[i];
-        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-void put32(std::vector<unsigned char>& v, std::uint32_t x) {
-    v.insert(v.end(), {static_cast<unsigned char>(x >> 24), static_cast<unsigned char>(x >> 16),
-                       static_cast<unsigned char>(x >> 8), static_cast<unsigned char>(x)});
-}
-
-void chunk(std::vector<unsigned char>& png, const char* type, const std::vector<unsigned char>& data) {
-    put32(png, static_cast<std::uint32_t>(data.size()));
-    std::size_t start = png.size();
-    png.insert(png.end(), type, type + 4);
-    png.insert(png.end(), data.begin(), data.end());
-    put32(png, crc32(&png[start], png.size() - start));
-}
-
-// A PNG with uncompressed deflate blocks: no library needed, and the same
-// bytes from both builds.
-std::vector<unsigned char> encodePng(int width, int height, const std::vector<unsigned char>& rgb) {
-    std::vector<unsigned char> raw;
-    for (int y = 0; y < height; ++y) {
-        raw.push_back(0);  // no filter
-        raw.insert(raw.end(), rgb.begin() + static_cast<std::ptrdiff_t>(y) * width * 3,
-                   rgb.begin() + static_cast<std::ptrdiff_t>(y + 1) * width * 3);
-    }
-    std::vector<unsigned char> z = {0x78, 0x01};
-    for (std::size_t at = 0; at < raw.size(); at += 65535) {
-        std::size_t n = std::min<std::size_t>(65535, raw.size() - at);
-        z.push_back(at + n == raw.size() ? 1 : 0);
-        z.insert(z.end(), {static_cast<unsigned char>(n), static_cast<unsigned char>(n >> 8),
-                           static_cast<unsigned char>(~n), static_cast<unsigned char>(~n >> 8)});
-        z.insert(z.end(), raw.begin() + static_cast<std::ptrdiff_t>(at),
-                 raw.begin() + static_cast<std::ptrdiff_t>(at + n));
-    }
-    std::uint32_t a = 1, b = 0;
-    for (unsigned char c : raw) {
-        a = (a + c) % 65521;
-        b = (b + a) % 65521;
-    }
-    put32(z, (b << 16) | a);
-    std::vector<unsigned char> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    std::vector<unsigned char> header;
-    put32(header, static_cast<std::uint32_t>(width));
-    put32(header, static_cast<std::uint32_t>(height));
-    header.insert(header.end(), {8, 2, 0, 0, 0});  // 8-bit RGB
-    chunk(png, "IHDR", header);
-    chunk(png, "IDAT", z);
-    chunk(png, "IEND", {});
-    return png;
 }
 
 bool endsWith(const std::string& s, const char* tail) {
@@ -188,9 +132,11 @@ int main(int argc, char** argv) {
     }
     if (!drawn) return fail("nothing was drawn");
 
-    std::vector<unsigned char> bytes;
+    std::vector<std::uint8_t> bytes;
     if (endsWith(out, ".png")) {
-        bytes = encodePng(width, height, rgb);
+        host::RgbImage image(width, height);
+        image.pixels.assign(rgb.begin(), rgb.end());
+        bytes = host::encodePng(image);
     } else {
         std::string header = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
         bytes.assign(header.begin(), header.end());

@@ -14,15 +14,17 @@ namespace platform {
 
 #ifdef _WIN32
 namespace {
-HMODULE moduleHandle = nullptr;
+HMODULE ownModule = nullptr;
 }
 
-void setModuleHandle(void* module) { moduleHandle = static_cast<HMODULE>(module); }
+void setModuleHandle(void* module) { ownModule = static_cast<HMODULE>(module); }
+
+void* moduleHandle() { return ownModule; }
 
 bool moduleFilePath(char* buffer, std::size_t size) {
     if (size == 0) return false;
     buffer[0] = 0;
-    DWORD n = GetModuleFileNameA(moduleHandle, buffer, static_cast<DWORD>(size));
+    DWORD n = GetModuleFileNameA(ownModule, buffer, static_cast<DWORD>(size));
     // A full buffer means the path was cut.
     if (n == 0 || n >= size) {
         buffer[0] = 0;

@@ -20,6 +20,8 @@ constexpr char kFolderSeparator =
 #ifdef _WIN32
 // Kept by the library's load hook.
 void setModuleHandle(void* module);
+// The library's own module (an HINSTANCE), for what Windows keeps per module.
+void* moduleHandle();
 #endif
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #include "host/tool/command_line.h"
 
 #include <cmath>
+#include <initializer_list>
 #include <string_view>
 
 #include "host/text_format.h"
@@ -14,15 +15,46 @@ const char* const kUsage =
     "  varnoxel-host render PLUGIN (--midi FILE.mid | --demo) --out FILE.wav [--raw FILE]\n"
     "                     [--program N] [--set INDEX=VALUE]... [--rate HZ] [--block N]\n"
     "                     [--tail SECONDS] [--config FILE] [--host-log]\n"
+    "  varnoxel-host snapshot PLUGIN --out FILE.png [--panel manual|global] [--page upper|lower|pedal]\n"
+    "                     [--drag X0,Y0,X1,Y1] [--reopen N] [--program N] [--set INDEX=VALUE]...\n"
+    "                     [--config FILE] [--host-log]\n"
     "\n"
     "info prints what the plug-in says about itself: identity, I/O, flags, capabilities, output\n"
     "pins, every parameter and every program, after the given program and parameter values.\n"
     "render plays a MIDI file or the built-in demo through the plug-in into a 32-bit float WAV\n"
     "file (and raw little-endian floats with --raw). --config FILE runs a copy of the plug-in\n"
     "with FILE beside it as its configuration file Varnoxel.tcv. --host-log prints every call\n"
-    "the plug-in made to the host. Defaults: 44100 Hz, blocks of 512 frames, 2 s of tail.\n";
+    "the plug-in made to the host. Defaults: 44100 Hz, blocks of 512 frames, 2 s of tail.\n"
+    "snapshot opens the editor in a window of the tool's own (X11 on Linux, needing DISPLAY),\n"
+    "clicks the given tabs and drags from X0,Y0 to X1,Y1 with real mouse input, and saves what\n"
+    "the window shows as a PNG file; --reopen N opens and closes the editor N times first.\n";
 
 namespace {
+
+// "X0,Y0,X1,Y1", each a whole number of pixels.
+bool parseDrag(std::string_view text, host::SnapshotOptions& snapshot) {
+    int* const targets[4] = {&snapshot.dragFrom[0], &snapshot.dragFrom[1], &snapshot.dragTo[0],
+                             &snapshot.dragTo[1]};
+    for (int k = 0; k < 4; ++k) {
+        std::size_t comma = k < 3 ? text.find(',') : text.size();
+        if (comma == std::string_view::npos) return false;
+        std::int64_t v = 0;
+        if (!host::parseInt(text.substr(0, comma), v) || v < -32768 || v > 32767) return false;
+        *targets[k] = static_cast<int>(v);
+        text = text.substr(comma == text.size() ? comma : comma + 1);
+    }
+    snapshot.drag = true;
+    return true;
+}
+
+int indexOf(std::string_view name, std::initializer_list<std::string_view> names) {
+    int i = 0;
+    for (std::string_view n : names) {
+        if (n == name) return i;
+        ++i;
+    }
+    return -1;
+}
 
 bool parseIndexValue(std::string_view text, std::int64_t& index, std::string_view& rest) {
     std::size_t eq = text.find('=');
@@ -39,7 +71,7 @@ bool parseCommandLine(int argc, char** argv, ToolOptions& options, std::string& 
         return false;
     }
     options.command = argv[1];
-    if (options.command != "info" && options.command != "render") {
+    if (options.command != "info" && options.command != "render" && options.command != "snapshot") {
         error = "unknown command \"" + options.command + "\"";
         return false;
     }
@@ -49,6 +81,8 @@ bool parseCommandLine(int argc, char** argv, ToolOptions& options, std::string& 
     }
     options.plugin = argv[2];
     const bool render = options.command == "render";
+    const bool snapshot = options.command == "snapshot";
+    const bool info = options.command == "info";
 
     for (int i = 3; i < argc; ++i) {
         std::string_view option = argv[i];
@@ -85,10 +119,10 @@ bool parseCommandLine(int argc, char** argv, ToolOptions& options, std::string& 
             options.configFile = text;
         } else if (option == "--host-log") {
             options.hostLog = true;
-        } else if (!render && option == "--can-do") {
+        } else if (info && option == "--can-do") {
             if (!value(text)) return false;
             options.canDo.emplace_back(text);
-        } else if (!render && option == "--sweep") {
+        } else if (info && option == "--sweep") {
             if (!value(text)) return false;
             std::string_view rest;
             std::int64_t steps = 0;
@@ -96,19 +130,34 @@ bool parseCommandLine(int argc, char** argv, ToolOptions& options, std::string& 
                 !host::parseInt(rest, steps) || steps < 1 || steps > 100000)
                 return bad(text);
             options.sweeps.emplace_back(static_cast<int>(number), static_cast<int>(steps));
-        } else if (!render && option == "--editor-rect") {
+        } else if (info && option == "--editor-rect") {
             options.editorRect = true;
         } else if (render && option == "--midi") {
             if (!value(text)) return false;
             options.midiFile = text;
         } else if (render && option == "--demo") {
             options.demo = true;
-        } else if (render && option == "--out") {
+        } else if ((render || snapshot) && option == "--out") {
             if (!value(text)) return false;
             options.outFile = text;
         } else if (render && option == "--raw") {
             if (!value(text)) return false;
             options.rawFile = text;
+        } else if (snapshot && option == "--panel") {
+            if (!value(text)) return false;
+            options.snapshot.panel = indexOf(text, {"manual", "global"});
+            if (options.snapshot.panel < 0) return bad(text);
+        } else if (snapshot && option == "--page") {
+            if (!value(text)) return false;
+            options.snapshot.page = indexOf(text, {"upper", "lower", "pedal"});
+            if (options.snapshot.page < 0) return bad(text);
+        } else if (snapshot && option == "--reopen") {
+            if (!value(text)) return false;
+            if (!host::parseInt(text, number) || number < 0 || number > 10000) return bad(text);
+            options.snapshot.reopen = static_cast<int>(number);
+        } else if (snapshot && option == "--drag") {
+            if (!value(text)) return false;
+            if (!parseDrag(text, options.snapshot)) return bad(text);
         } else if (render && option == "--rate") {
             if (!value(text)) return false;
             if (!host::parseInt(text, number) || number < host::kMinSampleRate ||
@@ -128,6 +177,10 @@ bool parseCommandLine(int argc, char** argv, ToolOptions& options, std::string& 
             error = "unknown option " + std::string(option) + " for " + options.command;
             return false;
         }
+    }
+    if (snapshot && options.outFile.empty()) {
+        error = "snapshot needs --out FILE.png";
+        return false;
     }
     if (render) {
         if (options.demo == !options.midiFile.empty()) {

@@ -6,11 +6,12 @@
 #include <vector>
 
 #include "host/render_session.h"
+#include "host/snapshot.h"
 
 namespace tool {
 
 struct ToolOptions {
-    std::string command;  // "info" or "render"
+    std::string command;  // "info", "render" or "snapshot"
     std::string plugin;
     host::SessionSettings session;
     std::string configFile;  // copied beside a copy of the plug-in
@@ -21,12 +22,17 @@ struct ToolOptions {
     std::vector<std::pair<int, int>> sweeps;  // parameter, steps
     bool editorRect = false;
 
+    // render and snapshot
+    std::string outFile;
+
     // render
     std::string midiFile;
     bool demo = false;
-    std::string outFile;
     std::string rawFile;
     double tailSeconds = 2.0;
+
+    // snapshot
+    host::SnapshotOptions snapshot;
 };
 
 extern const char* const kUsage;

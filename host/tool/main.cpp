@@ -7,6 +7,7 @@
 #include "host/tool/command_line.h"
 #include "host/tool/info_command.h"
 #include "host/tool/render_command.h"
+#include "host/tool/snapshot_command.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -31,5 +32,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "varnoxel-host: %s\n\n%s", error.c_str(), tool::kUsage);
         return 2;
     }
+    if (options.command == "snapshot") return tool::runSnapshot(options);
     return options.command == "info" ? tool::runInfo(options) : tool::runRender(options);
 }

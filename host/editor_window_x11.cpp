@@ -1,0 +1,191 @@
+// The editor window on X11: a plain top-level window on the host's own
+// connection, and the mouse moved and pressed through the XTest extension,
+// so that the server delivers real events to whichever window is under it.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <bit>
+#include <cstdint>
+
+#include "host/editor_window.h"
+
+namespace host {
+namespace {
+
+// A request on a window that went away must not end the host: errors are
+// counted, and the calls that can fail look at the count.
+unsigned long errorCount = 0;
+int countError(Display* /*display*/, XErrorEvent* /*event*/) {
+    ++errorCount;
+    return 0;
+}
+
+// One colour of a pixel, widened back to 8 bits.
+std::uint8_t channel(unsigned long pixel, unsigned long mask) {
+    if (mask == 0) return 0;
+    const int shift = std::countr_zero(mask);
+    const int bits = std::popcount(mask);
+    unsigned long v = (pixel & mask) >> shift;
+    return static_cast<std::uint8_t>(bits >= 8 ? v >> (bits - 8) : (v * 255) / ((1ul << bits) - 1));
+}
+
+class X11EditorWindow : public EditorWindow {
+public:
+    ~X11EditorWindow() override;
+    bool open(int width, int height, std::string& error);
+
+    void* parentHandle() const override {
+        return reinterpret_cast<void*>(static_cast<std::uintptr_t>(window));
+    }
+    void pumpMessages() override;
+    bool holdKeys(int keys) override;
+    bool mouseDown(int x, int y) override { return moveTo(x, y) && button(true); }
+    bool mouseMove(int x, int y) override { return moveTo(x, y); }
+    bool mouseUp(int x, int y) override { return moveTo(x, y) && button(false); }
+    bool capture(RgbImage& out, std::string& error) override;
+    int childWindowCount() override;
+
+private:
+    bool moveTo(int x, int y);
+    bool button(bool press);
+
+    Display* display = nullptr;
+    XErrorHandler previousHandler = nullptr;
+    ::Window window = 0;
+    int width = 0;
+    int height = 0;
+    int heldKeys = kNoKeys;
+};
+
+bool X11EditorWindow::open(int w, int h, std::string& error) {
+    width = w;
+    height = h;
+    display = XOpenDisplay(nullptr);
+    if (!display) {
+        error = "no X display (is DISPLAY set?)";
+        return false;
+    }
+    previousHandler = XSetErrorHandler(countError);
+    int eventBase, errorBase, major, minor;
+    if (!XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor)) {
+        error = "the X server has no XTest extension";
+        return false;
+    }
+    const int screen = DefaultScreen(display);
+    window = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, static_cast<unsigned>(w),
+                                 static_cast<unsigned>(h), 0, BlackPixel(display, screen),
+                                 BlackPixel(display, screen));
+    XStoreName(display, window, "varnoxel-host");
+    // A window manager would otherwise let the user resize it around the
+    // editor's fixed size.
+    XSizeHints hints{};
+    hints.flags = PMinSize | PMaxSize;
+    hints.min_width = hints.max_width = w;
+    hints.min_height = hints.max_height = h;
+    XSetWMNormalHints(display, window, &hints);
+    XSelectInput(display, window, StructureNotifyMask | ExposureMask);
+    XMapRaised(display, window);
+    // Pressing and reading the window needs it on the screen.
+    XEvent event;
+    do XWindowEvent(display, window, StructureNotifyMask, &event);
+    while (event.type != MapNotify);
+    XSync(display, False);
+    return true;
+}
+
+X11EditorWindow::~X11EditorWindow() {
+    if (!display) return;
+    holdKeys(kNoKeys);
+    if (window) XDestroyWindow(display, window);
+    XSync(display, False);
+    XErrorHandler current = XSetErrorHandler(previousHandler);
+    if (current != countError) XSetErrorHandler(current);
+    XCloseDisplay(display);
+}
+
+void X11EditorWindow::pumpMessages() {
+    // The plug-in reads its own connection; ours only has our window's.
+    while (XPending(display)) {
+        XEvent event;
+        XNextEvent(display, &event);
+    }
+}
+
+bool X11EditorWindow::moveTo(int x, int y) {
+    int rootX, rootY;
+    ::Window child;
+    const unsigned long before = errorCount;
+    if (!XTranslateCoordinates(display, window, DefaultRootWindow(display), x, y, &rootX, &rootY, &child))
+        return false;
+    XTestFakeMotionEvent(display, -1, rootX, rootY, CurrentTime);
+    XSync(display, False);
+    return errorCount == before;
+}
+
+bool X11EditorWindow::holdKeys(int keys) {
+    static const struct {
+        int key;
+        KeySym symbol;
+    } kKeys[] = {{kShiftKey, XK_Shift_L}, {kControlKey, XK_Control_L}};
+    const unsigned long before = errorCount;
+    for (const auto& k : kKeys) {
+        if (((keys ^ heldKeys) & k.key) == 0) continue;
+        const KeyCode code = XKeysymToKeycode(display, k.symbol);
+        if (code == 0) return false;
+        XTestFakeKeyEvent(display, code, (keys & k.key) ? True : False, CurrentTime);
+    }
+    heldKeys = keys;
+    XSync(display, False);
+    return errorCount == before;
+}
+
+bool X11EditorWindow::button(bool press) {
+    const unsigned long before = errorCount;
+    XTestFakeButtonEvent(display, Button1, press ? True : False, CurrentTime);
+    XSync(display, False);
+    return errorCount == before;
+}
+
+bool X11EditorWindow::capture(RgbImage& out, std::string& error) {
+    const unsigned long before = errorCount;
+    XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(width),
+                              static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    XSync(display, False);
+    if (!image || errorCount != before) {
+        if (image) XDestroyImage(image);
+        error = "cannot read the window's pixels";
+        return false;
+    }
+    out = RgbImage(width, height);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const unsigned long pixel = XGetPixel(image, x, y);
+            std::uint8_t* rgb = out.at(x, y);
+            rgb[0] = channel(pixel, image->red_mask);
+            rgb[1] = channel(pixel, image->green_mask);
+            rgb[2] = channel(pixel, image->blue_mask);
+        }
+    }
+    XDestroyImage(image);
+    return true;
+}
+
+int X11EditorWindow::childWindowCount() {
+    ::Window root, parent, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, window, &root, &parent, &children, &count)) return 0;
+    if (children) XFree(children);
+    return static_cast<int>(count);
+}
+
+}  // namespace
+
+std::unique_ptr<EditorWindow> EditorWindow::create(int width, int height, std::string& error) {
+    auto window = std::make_unique<X11EditorWindow>();
+    if (!window->open(width, height, error)) return nullptr;
+    return window;
+}
+
+}  // namespace host

@@ -145,8 +145,8 @@ constexpr Sweep kSweeps[] = {
     {at(4, 0), at(4, 8), kUpper, kDrawbar4, 0, 127},
     {at(4, 8), at(5, 0), kUpper, kDrawbar16, 127, 64},
     // Swell crescendo into the second half, and the final chord fading.
-    {at(4, 0), at(5, 0), kUpper, kExpression, 100, 127},
-    {at(8, 4), at(9, 0), kUpper, kExpression, 127, 60},
+    {at(4, 0), at(5, 0), kUpper, kExpression, 100, 120},
+    {at(8, 4), at(9, 0), kUpper, kExpression, 120, 60},
 };
 
 constexpr ProgramChange kProgramChanges[] = {

@@ -1,21 +1,20 @@
 #include "plugin/organ_engine.h"
 
-#include <cstring>
-
 OrganEngine::OrganEngine(audioMasterCallback audioMaster)
     : AudioEffectX(audioMaster, kNumPrograms, kNumParameters) {
-    // The ten band gains go to unity here once the tone tables exist.
+    // The configuration: defaults, then the file beside the library.
     configBlock = defaultConfigBlock();
     readConfiguration();
     openDebugLog();
-    // Still to come here: the routine selectors and phaser values, then the
-    // routing build, which adjusts LwrChnl, PdlChnl and KbrdSplit in
-    // configBlock (the dump shows the adjusted values).
-
+    // Routines, routing (which adjusts channels and split in the block),
+    // band gains, counters, ramps and key links.
+    initialiseEngineState();
     resetParameterState();
-    // The sample-rate quantities, engine reset and tone tables come here.
+    setSampleRate(sampleRate);
+    buildEngineTables();
+    // Every derived engine value exists before the first program is applied.
     runEverySetterOnce();
-    // setSampleRate runs once more here.
+    setSampleRate(sampleRate);
     fillProgramBank();
     loadProgram(0);
     applyPendingChanges();
@@ -35,20 +34,5 @@ OrganEngine::OrganEngine(audioMasterCallback audioMaster)
 OrganEngine::~OrganEngine() {
     if (configBlock[ConfigKey::CfgFlags] & kCfgFlagWriteDump) writeDump();
     closeDebugLog();
-    // The delay lines and percussion buffers are freed after this point.
+    freeBuffers();
 }
-
-void OrganEngine::process(float** inputs, float** outputs, VstInt32 sampleFrames) {
-    // Hosts that call the accumulating entry get the same overwritten output.
-    processReplacing(inputs, outputs, sampleFrames);
-}
-
-void OrganEngine::processReplacing(float** /*inputs*/, float** outputs, VstInt32 sampleFrames) {
-    if (sampleFrames <= 0) return;
-    for (int channel = 0; channel < 4; ++channel)
-        std::memset(outputs[channel], 0, sizeof(float) * static_cast<std::size_t>(sampleFrames));
-}
-
-void OrganEngine::suspend() {}
-
-void OrganEngine::resume() { wantEvents(1); }

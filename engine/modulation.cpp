@@ -1,0 +1,290 @@
+#include "engine/modulation.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/vector_unit.h"
+#ifdef VARNOXEL_VECTOR_PATH
+#include <immintrin.h>
+#endif
+
+#include "engine/fixed_point.h"
+#include "engine/parabolic_sine.h"
+#include "plugin/organ_engine.h"
+
+namespace fx {
+
+void clearPhaser(PhaserState& state) { std::memset(&state, 0, sizeof state); }
+
+void modulateOff(const ModulationBlock& block) {
+    int32_t* low = block.low;
+    int32_t* high = block.high;
+    const int32_t* lowPerc = block.lowPerc;
+    const int32_t* highPerc = block.highPerc;
+    int32_t count = block.count;
+    while (count--) {
+        *low = wrapAdd(*low, *lowPerc++);
+        ++low;
+        *high = wrapAdd(*high, *highPerc++);
+        ++high;
+    }
+}
+
+namespace {
+
+inline int32_t mix(int32_t perc, int32_t wet, int32_t wetGain, int32_t dry, int32_t dryGain) {
+    return wrapAdd(wrapAdd(perc, mulQ30(wet, wetGain)), mulQ30(dry, dryGain));
+}
+
+// The allpass coefficients of both channels are computed a run at a time,
+// so that each channel's pass can keep its stages in registers.
+constexpr int kCoefficientRun = 64;
+
+// One channel through the feedback and kStages first-order allpasses
+// H(z) = (z^-1 - g) / (1 - g z^-1), then the wet/dry mix.
+template <int kStages>
+void phaserChannel(int32_t (&state)[kPhaserTaps], int32_t* io, const int32_t* perc, const int32_t* coefficient,
+                   int32_t count, int32_t feedback, int32_t wetGain, int32_t dryGain) {
+    int32_t s[kStages + 1];
+    for (int k = 0; k <= kStages; ++k) s[k] = state[k];
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t g = coefficient[i];
+        const int32_t input = io[i];
+        int32_t x = wrapAdd(input, mulQ30(s[0], feedback));
+#pragma GCC unroll 12
+        for (int k = kStages; k >= 1; --k) {
+            const int32_t y = wrapSub(s[k], mulQ30(x, g));
+            s[k] = wrapAdd(mulQ30(y, g), x);
+            x = y;
+        }
+        s[0] = x;
+        io[i] = mix(perc[i], x, wetGain, input, dryGain);
+    }
+    for (int k = 0; k <= kStages; ++k) state[k] = s[k];
+}
+
+}  // namespace
+
+#ifdef VARNOXEL_VECTOR_PATH
+// Both channels at once, the low one in the lower and the high one in the
+// upper 64-bit lane. mulQ30 is the signed 32 x 32 -> 64-bit product of the
+// lanes' low words shifted right by 30, whose low word is the same 32-bit
+// result as the scalar product; sums wrap in 32 bits as there. So this
+// computes exactly what phaserChannel computes, for each channel.
+namespace {
+
+[[gnu::target("avx2")]] inline __m128i mulQ30x2(__m128i a, __m128i b) {
+    return _mm_srli_epi64(_mm_mul_epi32(a, b), 30);
+}
+
+template <int kStages>
+[[gnu::target("avx2")]] void phaserBothChannels(PhaserState& state, const ModulationBlock& block, int32_t from,
+                                                const int32_t* coefficient, int32_t count, int32_t feedback,
+                                                int32_t wetGain, int32_t dryGain) {
+    __m128i s[kStages + 1];
+    for (int k = 0; k <= kStages; ++k) s[k] = _mm_set_epi32(0, state.high[k], 0, state.low[k]);
+    const __m128i f = _mm_set1_epi32(feedback);
+    const __m128i wet = _mm_set1_epi32(wetGain);
+    const __m128i dry = _mm_set1_epi32(dryGain);
+    int32_t* low = block.low + from;
+    int32_t* high = block.high + from;
+    const int32_t* lowPerc = block.lowPerc + from;
+    const int32_t* highPerc = block.highPerc + from;
+    for (int32_t i = 0; i < count; ++i) {
+        const __m128i g = _mm_set1_epi32(coefficient[i]);
+        const __m128i input = _mm_set_epi32(0, high[i], 0, low[i]);
+        __m128i x = _mm_add_epi32(input, mulQ30x2(s[0], f));
+#pragma GCC unroll 12
+        for (int k = kStages; k >= 1; --k) {
+            const __m128i y = _mm_sub_epi32(s[k], mulQ30x2(x, g));
+            s[k] = _mm_add_epi32(mulQ30x2(y, g), x);
+            x = y;
+        }
+        s[0] = x;
+        const __m128i perc = _mm_set_epi32(0, highPerc[i], 0, lowPerc[i]);
+        const __m128i out = _mm_add_epi32(_mm_add_epi32(perc, mulQ30x2(x, wet)), mulQ30x2(input, dry));
+        low[i] = _mm_cvtsi128_si32(out);
+        high[i] = _mm_extract_epi32(out, 2);
+    }
+    for (int k = 0; k <= kStages; ++k) {
+        state.low[k] = _mm_cvtsi128_si32(s[k]);
+        state.high[k] = _mm_extract_epi32(s[k], 2);
+    }
+}
+
+}  // namespace
+#endif
+
+template <int kStages>
+void modulatePhaser(const ModulationBlock& block, const ModulationControls& controls, uint32_t& lfoPhase,
+                    PhaserState& state, PhaserPath path) {
+    static_assert(kStages >= 1 && kStages < kPhaserTaps);
+    const uint32_t increment = controls.lfoIncrement;
+    const int32_t centre = controls.centreQ30;
+    const int32_t depth = controls.depthQ30;
+#ifdef VARNOXEL_VECTOR_PATH
+    const bool vector = path == PhaserPath::vector || (path == PhaserPath::fastest && vectorUnitAvailable());
+#else
+    const bool vector = false;
+#endif
+    uint32_t phase = lfoPhase;
+    int32_t coefficient[kCoefficientRun];
+    for (int32_t done = 0; done < block.count; done += kCoefficientRun) {
+        const int32_t n = std::min(block.count - done, kCoefficientRun);
+        // One LFO value per sample, shared by both channels.
+        for (int32_t i = 0; i < n; ++i) {
+            phase += increment;
+            const int32_t c = wrapAdd(hi32(parabolicSine(phase), depth), centre);
+            const int32_t u = wrapSub(kQ30One, c);
+            coefficient[i] = mulQ30(u, u);
+        }
+#ifdef VARNOXEL_VECTOR_PATH
+        if (vector) {
+            phaserBothChannels<kStages>(state, block, done, coefficient, n, controls.feedbackQ30,
+                                        controls.wetGainQ30, controls.dryGainQ30);
+            continue;
+        }
+#endif
+        phaserChannel<kStages>(state.low, block.low + done, block.lowPerc + done, coefficient, n,
+                               controls.feedbackQ30, controls.wetGainQ30, controls.dryGainQ30);
+        phaserChannel<kStages>(state.high, block.high + done, block.highPerc + done, coefficient, n,
+                               controls.feedbackQ30, controls.wetGainQ30, controls.dryGainQ30);
+    }
+    lfoPhase = phase;
+}
+
+template void modulatePhaser<8>(const ModulationBlock&, const ModulationControls&, uint32_t&, PhaserState&,
+                                PhaserPath);
+template void modulatePhaser<12>(const ModulationBlock&, const ModulationControls&, uint32_t&, PhaserState&,
+                                 PhaserPath);
+
+namespace {
+
+// Writes `count` samples into a line below `from` and returns the position of
+// the newest. Each entry's slope points at the entry written before it.
+inline uint32_t writeLine(DelayEntry* line, uint32_t mask, uint32_t from, const int32_t* in, int32_t count) {
+    uint32_t pos = from;
+    int32_t older = line[pos].value;
+    while (count--) {
+        pos = (pos - 1) & mask;
+        const int32_t value = *in++;
+        line[pos].value = value;
+        line[pos].slope = wrapShl(wrapSub(older, value), 1);
+        older = value;
+    }
+    return pos;
+}
+
+// A delayed sample, interpolated linearly towards the next older entry.
+inline int32_t readLine(const DelayEntry* line, uint32_t pos, int32_t fraction) {
+    const DelayEntry& e = line[pos];
+    return wrapAdd(e.value, hi32(fraction, e.slope));
+}
+
+void delayLineChunk(const ModulationBlock& block, const ModulationControls& controls, uint32_t& lfoPhase,
+                    DelayLines& lines) {
+    const uint32_t mask = lines.mask;
+    const uint32_t from = lines.writePos;
+    // The whole chunk goes in first, so that every read finds its data.
+    lines.writePos = writeLine(lines.low, mask, from, block.low, block.count);
+    writeLine(lines.high, mask, from, block.high, block.count);
+
+    const DelayEntry* lowLine = lines.low;
+    const DelayEntry* highLine = lines.high;
+    const uint32_t size = lines.size;
+    const uint32_t increment = controls.lfoIncrement;
+    const int32_t swing = controls.swing;
+    const uint32_t delay = controls.delay;
+    const int32_t wetGain = controls.wetGainQ30;
+    const int32_t dryGain = controls.dryGainQ30;
+    int32_t* low = block.low;
+    int32_t* high = block.high;
+    const int32_t* lowPerc = block.lowPerc;
+    const int32_t* highPerc = block.highPerc;
+    uint32_t phase = lfoPhase;
+    uint32_t pos = from;
+    int32_t count = block.count;
+    while (count--) {
+        pos = (pos - 1) & mask;  // where this sample was written
+        phase += increment;
+        const uint32_t t = static_cast<uint32_t>(hi32(parabolicSine(phase), swing)) + delay;
+        const uint64_t samples = mulU64(size, t);  // whole samples above bit 32, the fraction below
+        const uint32_t tap = (pos + static_cast<uint32_t>(samples >> 32)) & mask;
+        const int32_t fraction = static_cast<int32_t>(static_cast<uint32_t>(samples) >> 1);
+        *low++ = mix(*lowPerc++, readLine(lowLine, tap, fraction), wetGain, lowLine[pos].value, dryGain);
+        *high++ = mix(*highPerc++, readLine(highLine, tap, fraction), wetGain, highLine[pos].value, dryGain);
+    }
+    lfoPhase = phase;
+}
+
+}  // namespace
+
+void modulateDelayLine(const ModulationBlock& block, const ModulationControls& controls, uint32_t& lfoPhase,
+                       DelayLines& lines) {
+    if (lines.low == nullptr || lines.high == nullptr || lines.size == 0) {
+        // No lines yet: the wet signal is silence, as from freshly cleared lines.
+        lfoPhase += controls.lfoIncrement * static_cast<uint32_t>(block.count);
+        for (int32_t i = 0; i < block.count; ++i) {
+            block.low[i] = mix(block.lowPerc[i], 0, controls.wetGainQ30, block.low[i], controls.dryGainQ30);
+            block.high[i] = mix(block.highPerc[i], 0, controls.wetGainQ30, block.high[i], controls.dryGainQ30);
+        }
+        return;
+    }
+    // A chunk may not overwrite what its own reads still need. The lines hold
+    // at least 48 ms plus a block and the longest delay is under 26 ms, so a
+    // quarter of a line is always safe; blocks within the announced size
+    // usually fit in one chunk.
+    const int32_t chunk = static_cast<int32_t>(std::max<uint32_t>(1, lines.size / 4));
+    ModulationBlock piece = block;
+    while (piece.count > 0) {
+        const int32_t n = std::min(piece.count, chunk);
+        delayLineChunk({piece.low, piece.high, piece.lowPerc, piece.highPerc, n}, controls, lfoPhase, lines);
+        piece.low += n;
+        piece.high += n;
+        piece.lowPerc += n;
+        piece.highPerc += n;
+        piece.count -= n;
+    }
+}
+
+}  // namespace fx
+
+// ---- The engine's routines ----
+
+const OrganEngine::ModulationRoutine OrganEngine::modulationModeTable[4] = {
+    &OrganEngine::modulationOff, &OrganEngine::modulationPhz8, &OrganEngine::modulationPhz12,
+    &OrganEngine::modulationDlyLn};
+
+fx::ModulationControls OrganEngine::modulationControls() const {
+    fx::ModulationControls c;
+    c.lfoIncrement = static_cast<uint32_t>(ramps.current(ramp::kVibSpeed));
+    c.swing = ramps.current(ramp::kVibDepth);
+    c.delay = static_cast<uint32_t>(ramps.current(ramp::kVibDelay));
+    c.centreQ30 = phaserCentreQ30;
+    c.depthQ30 = phaserDepthQ30;
+    c.feedbackQ30 = phaserFeedbackQ30;
+    c.wetGainQ30 = wetGainQ30;
+    c.dryGainQ30 = dryGainQ30;
+    return c;
+}
+
+// The routines take the count; the end of the low channel is part of the
+// routine signature the render loop calls.
+void OrganEngine::modulationPhz8(int32_t* low, int32_t* high, const int32_t* /*lowEnd*/, const int32_t* lowPerc,
+                                 const int32_t* highPerc, int32_t count) {
+    fx::modulatePhaser<8>({low, high, lowPerc, highPerc, count}, modulationControls(), lfoPhase, phaser);
+}
+
+void OrganEngine::modulationPhz12(int32_t* low, int32_t* high, const int32_t* /*lowEnd*/, const int32_t* lowPerc,
+                                  const int32_t* highPerc, int32_t count) {
+    fx::modulatePhaser<12>({low, high, lowPerc, highPerc, count}, modulationControls(), lfoPhase, phaser);
+}
+
+void OrganEngine::modulationDlyLn(int32_t* low, int32_t* high, const int32_t* /*lowEnd*/, const int32_t* lowPerc,
+                                  const int32_t* highPerc, int32_t count) {
+    fx::modulateDelayLine({low, high, lowPerc, highPerc, count}, modulationControls(), lfoPhase, delayLines);
+}
+
+// Suspend: the phasers start again from silence. The delay lines and the
+// LFO keep what they hold.
+void OrganEngine::clearModulationState() { fx::clearPhaser(phaser); }

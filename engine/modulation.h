@@ -1,0 +1,82 @@
+// The modulation effects over the two manual channels (low and high band):
+// Off, the 8- and 12-stage phasers and the modulated delay line. Each runs
+// once per block over plain arrays of integer samples, mixes the processed
+// (wet) and the unprocessed (dry) signal and adds the percussion, which is
+// never modulated. The results are written over the input samples.
+#pragma once
+
+#include <cstdint>
+
+namespace fx {
+
+// Phaser state of one channel: [0] is the last output (the feedback tap),
+// [1..12] the allpass stages. The 8-stage phaser uses [1..8] of the same
+// array, so switching between the two keeps the state.
+constexpr int kPhaserTaps = 13;
+
+struct PhaserState {
+    int32_t low[kPhaserTaps];
+    int32_t high[kPhaserTaps];
+};
+
+void clearPhaser(PhaserState& state);
+
+// One delay-line entry: the sample and twice the step to the next older one,
+// so that a read between two entries is one multiply.
+struct DelayEntry {
+    int32_t value;
+    int32_t slope;
+};
+
+// The delay lines of the two channels: `size` entries each, a power of two.
+// Positions descend, the newest sample at the lowest position; `writePos` is
+// the position of the newest entry and moves for both lines together.
+struct DelayLines {
+    DelayEntry* low = nullptr;
+    DelayEntry* high = nullptr;
+    uint32_t size = 0;
+    uint32_t mask = 0;
+    uint32_t writePos = 0;
+};
+
+// Everything an effect reads for one block. The control ramps and gains stand
+// still while the block's end stage runs, so one copy serves every sample.
+struct ModulationControls {
+    uint32_t lfoIncrement = 0;  // phase per sample, 2^32 a cycle
+    int32_t swing = 0;          // four times the peak delay swing, fraction of the line in 2^-32
+    uint32_t delay = 0;         // delay, fraction of the line in 2^-32
+    int32_t centreQ30 = 0;      // phaser centre
+    int32_t depthQ30 = 0;       // phaser depth
+    int32_t feedbackQ30 = 0;    // phaser feedback
+    int32_t wetGainQ30 = 0;
+    int32_t dryGainQ30 = 0;
+};
+
+// The channel arrays hold `count` samples (at least one) and are rewritten;
+// the percussion arrays are only read.
+struct ModulationBlock {
+    int32_t* low;
+    int32_t* high;
+    const int32_t* lowPerc;
+    const int32_t* highPerc;
+    int32_t count;
+};
+
+void modulateOff(const ModulationBlock& block);
+
+// The phasers run on the processor's vector unit where there is one; both
+// paths compute the same integers, and tests may choose one.
+enum class PhaserPath { fastest, portable, vector };
+
+template <int kStages>
+void modulatePhaser(const ModulationBlock& block, const ModulationControls& controls, uint32_t& lfoPhase,
+                    PhaserState& state, PhaserPath path = PhaserPath::fastest);
+extern template void modulatePhaser<8>(const ModulationBlock&, const ModulationControls&, uint32_t&,
+                                       PhaserState&, PhaserPath);
+extern template void modulatePhaser<12>(const ModulationBlock&, const ModulationControls&, uint32_t&,
+                                        PhaserState&, PhaserPath);
+
+void modulateDelayLine(const ModulationBlock& block, const ModulationControls& controls, uint32_t& lfoPhase,
+                       DelayLines& lines);
+
+}  // namespace fx

@@ -1,0 +1,300 @@
+// The engine's own bookkeeping, looked at from inside: buffers and rates,
+// voice stealing and the pool, wheel reference counts, the ramp bank.
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "engine/coefficients.h"
+#include "engine/control_ramps.h"
+#include "engine/engine_parameters.h"
+#include "engine/setup_tables.h"
+#include "engine/vector_unit.h"
+#include "tests/engine/organ_host.h"
+
+namespace {
+
+TEST(EngineSetup, BuffersFollowRateAndBlockSizeAndOnlyGrow) {
+    OrganHost host(44100.0f, 1024);
+    EngineProbe& organ = host.probe();
+    EXPECT_EQ(organ.delayBits, 12);
+    EXPECT_EQ(organ.delayLines.size, 4096u);
+    EXPECT_EQ(organ.blockBufferSize, 1024);
+
+    const fx::DelayEntry* line = organ.delayLines.low;
+    host.suspend();
+    host.dispatch(effSetBlockSize, 0, 64);  // smaller: the larger buffers stay
+    EXPECT_EQ(organ.delayLines.low, line);
+    EXPECT_EQ(organ.blockBufferSize, 1024);
+    host.dispatch(effSetBlockSize, 0, 5000);  // larger: replaced
+    EXPECT_EQ(organ.blockBufferSize, 8192);
+    EXPECT_EQ(organ.delayLines.size, 8192u);  // 2117 + 5000 entries round up to 2^13
+    EXPECT_EQ(organ.eventHorizon, 8193u) << "5000 is below the horizon";
+    host.dispatch(effSetBlockSize, 0, 9000);
+    EXPECT_EQ(organ.eventHorizon, 9001u);
+    host.dispatch(effSetBlockSize, 0, 50000000);  // taken as 2^20
+    EXPECT_EQ(organ.getBlockSize(), 1048576);
+    EXPECT_EQ(organ.blockBufferSize, 1048576);
+    host.dispatch(effSetBlockSize, 0, 0);  // no block: nothing changes
+    host.dispatch(effSetBlockSize, 0, -7);
+    EXPECT_EQ(organ.getBlockSize(), 1048576);
+    host.resume();
+}
+
+TEST(EngineSetup, UnusableSampleRatesChangeNothing) {
+    OrganHost host(48000.0f, 256);
+    EngineProbe& organ = host.probe();
+    const int32_t rate = organ.ramps.rateQ30;
+    host.suspend();
+    for (float bad : {0.0f, -44100.0f, 768001.0f, std::numeric_limits<float>::infinity(),
+                      std::numeric_limits<float>::quiet_NaN()}) {
+        host.dispatch(effSetSampleRate, 0, 0, nullptr, bad);
+        EXPECT_EQ(organ.getSampleRate(), 48000.0f) << bad;
+        EXPECT_EQ(organ.ramps.rateQ30, rate) << bad;
+    }
+    host.dispatch(effSetSampleRate, 0, 0, nullptr, 768000.0f);
+    EXPECT_EQ(organ.getSampleRate(), 768000.0f);
+    host.dispatch(effSetSampleRate, 0, 0, nullptr, 44100.0f);
+    EXPECT_EQ(organ.ramps.rateQ30, 4869577);  // ZipperMS 100 at 44100 Hz
+    host.resume();
+}
+
+// Upper H1 only, velocity off, effects off.
+void plainUpper(OrganHost& host) {
+    for (int i = 0; i < 9; ++i) host.setParameter(param::kUpperDrawbars + i, i == 2 ? 1.0f : 0.0f);
+    for (int i : {param::kUPrcEnb, param::kUClckEnb, param::kVibMode}) host.setParameter(i, 0);
+}
+
+TEST(EngineVoices, TheFifteenthHeldKeyReleasesTheOldestHeldManualVoiceNeverAPedal) {
+    OrganHost host;
+    plainUpper(host);
+    EngineProbe& organ = host.probe();
+    std::vector<Midi> keys;
+    for (int i = 0; i < 4; ++i) keys.push_back(OrganHost::noteOn(3, 30 + i, 100, i));  // pedals first
+    for (int i = 0; i < 10; ++i) keys.push_back(OrganHost::noteOn(1, 50 + i, 100, 10 + i));
+    host.send(keys);
+    host.renderBlocks(2048);  // every attack done: the held list in the order the attacks ended
+    EXPECT_EQ(organ.totalHeld, 14);
+    host.send({OrganHost::noteOn(1, 70)});
+    host.render(64);
+    EXPECT_EQ(organ.totalHeld, 14);
+    EXPECT_EQ(organ.keySlots[50 - 24].voice[0], nullptr) << "the oldest manual voice went into release";
+    EXPECT_NE(organ.keySlots[51 - 24].voice[0], nullptr);
+    for (int i = 0; i < 4; ++i) EXPECT_NE(organ.keySlots[30 + i - 24].voice[2], nullptr) << "pedal " << i;
+    EXPECT_EQ(organ.heldCount[2], 4);
+}
+
+TEST(EngineVoices, AVoiceStartWithThePoolInUseEndsTheOldestReleasingVoice) {
+    OrganHost host;
+    plainUpper(host);
+    host.setStep(param::kMnAtkRel, 62, 62);  // 15 ms releases
+    EngineProbe& organ = host.probe();
+    // Fourteen keys held to the end of their attack and released together
+    // (each release now lasts as long as its attack); seventeen pedal keys
+    // and one more manual key held: all 32 voices sound.
+    std::vector<Midi> first, second;
+    for (int i = 0; i < 14; ++i) first.push_back(OrganHost::noteOn(1, 40 + i));
+    host.send(first);
+    host.render(1024);
+    for (int i = 0; i < 14; ++i) second.push_back(OrganHost::noteOff(1, 40 + i));
+    for (int i = 0; i < 17; ++i) second.push_back(OrganHost::noteOn(3, 30 + i));
+    second.push_back(OrganHost::noteOn(1, 60));
+    host.send(second);
+    host.render(16);
+    EXPECT_TRUE(organ.freeVoices.empty());
+    const Voice* oldest = organ.manualRelease.head();
+    ASSERT_NE(oldest, nullptr);
+    EXPECT_EQ(oldest->note, 40);
+    host.send({OrganHost::noteOn(1, 80)});
+    host.render(1);
+    EXPECT_EQ(organ.keySlots[80 - 24].voice[0], oldest) << "the oldest releasing voice was taken";
+    int voices = 0;
+    for (IntrusiveList<Voice>* list :
+         {&organ.manualAttack, &organ.manualHeld, &organ.manualRelease, &organ.pedalAttack, &organ.pedalHeld,
+          &organ.pedalRelease, &organ.freeVoices})
+        for (ListLink* l = list->first(); l != list->end(); l = l->next) ++voices;
+    EXPECT_EQ(voices, 32) << "no voice lost or doubled";
+
+    // 32 pedal keys held leave no voice to take: the 33rd is not played.
+    OrganHost pedals;
+    std::vector<Midi> held;
+    for (int i = 0; i < 33; ++i) held.push_back(OrganHost::noteOn(3, 30 + i));
+    pedals.send(held);
+    pedals.render(64);
+    EXPECT_EQ(pedals.probe().totalHeld, 32);
+    EXPECT_EQ(pedals.probe().keySlots[62 - 24].voice[2], nullptr);
+}
+
+TEST(EngineVoices, AWheelSetChangeWhileKeysSoundKeepsTheReferenceCountsBalanced) {
+    OrganHost host;
+    for (int i = 0; i < 9; ++i) host.setParameter(param::kUpperDrawbars + i, 1.0f);
+    EngineProbe& organ = host.probe();
+    host.setStep(param::kWhlMode, 3, 4);  // fold at 123
+    host.send({OrganHost::noteOn(1, 98), OrganHost::noteOn(1, 90), OrganHost::noteOn(2, 98)});
+    host.render(256);
+    host.setStep(param::kWhlMode, 0, 4);  // fold at 102: the key map changes under the voices
+    host.render(256);
+    host.send({OrganHost::noteOn(1, 98), OrganHost::noteOff(1, 90)});  // retrigger under the new map
+    host.render(256);
+    host.send({OrganHost::noteOff(1, 98), OrganHost::noteOff(2, 98)});
+    host.renderBlocks(8192);
+    EXPECT_FALSE(organ.wheels.anyActive());
+    for (int w = 0; w < wheel::kCount; ++w) EXPECT_EQ(organ.wheels.users[w], -1) << "wheel " << w;
+}
+
+// The ramp bank against a literal model: every finished ramp goes back into
+// the list at its scan and out again at the next tick.
+struct LiteralRamps {
+    struct R {
+        bool inList = false, enabled = false;
+        int32_t current = 0, target = 0, step = 0;
+    } r[ramp::kCount];
+    std::vector<int> list;
+    int cursor = 0;
+    int32_t rate = 0;
+    void arm(int i, int32_t target) {
+        r[i].target = target;
+        r[i].step = fx::mulQ30(fx::wrapSub(target, r[i].current), rate);
+        r[i].enabled = true;
+    }
+    void tick() {
+        std::vector<int> keep;
+        for (int i : list) {
+            R& x = r[i];
+            x.current = fx::wrapAdd(x.current, x.step);
+            if (x.step < 0 ? x.current <= x.target : x.current >= x.target) {
+                x.current = x.target;
+                x.inList = false;
+            } else {
+                keep.push_back(i);
+            }
+        }
+        list = keep;
+    }
+    void scan() {
+        for (int k = 0; k < ramp::kScanWidth; ++k) {
+            if (r[cursor].enabled && !r[cursor].inList) {
+                r[cursor].inList = true;
+                list.push_back(cursor);
+            }
+            cursor = (cursor + 1) % ramp::kCount;
+        }
+    }
+};
+
+TEST(EngineRamps, TheBankMovesEveryValueAsTheLiteralListWould) {
+    RampBank bank;
+    LiteralRamps model;
+    bank.clearAll();
+    bank.rateQ30 = model.rate =
+        48695770;  // a tenth of the smoothing time, so that ramps finish within the run
+    std::mt19937 random(7);
+    for (uint32_t counter = 1; counter < 40000; ++counter) {
+        if (random() % 23 == 0) {
+            const int i = static_cast<int>(random() % ramp::kCount);
+            const int32_t target = static_cast<int32_t>(random() % 2000000000) - 1000000000;
+            bank.arm(i, target);
+            model.arm(i, target);
+        }
+        if ((counter & 1) == 0) {
+            bank.tick();
+            model.tick();
+        } else if ((counter & 7) == 1) {
+            bank.scan();
+            model.scan();
+        }
+        for (int i = 0; i < ramp::kCount; ++i) {
+            ASSERT_EQ(bank.current(i), model.r[i].current) << "ramp " << i << " at " << counter;
+            ASSERT_EQ(bank.wideCurrents()[i], model.r[i].current);
+            ASSERT_EQ(bank.isActive(i), model.r[i].inList) << "ramp " << i << " at " << counter;
+        }
+    }
+}
+
+TEST(EngineRamps, ScansStartAtTheFirstEntryAndVisitFiveAtATime) {
+    RampBank bank;
+    bank.clearAll();
+    bank.rateQ30 = 4869577;
+    for (int i = 0; i < ramp::kCount; ++i) bank.arm(i, 1000000);
+    bank.scan();
+    for (int i = 0; i < ramp::kCount; ++i) EXPECT_EQ(bank.isActive(i), i < 5) << i;
+    EXPECT_EQ(bank.scanCursor(), 5);
+    for (int k = 0; k < 6; ++k) bank.scan();
+    EXPECT_EQ(bank.scanCursor(), 0) << "wrapped after entry 34";
+    bank.snapAll();
+    for (int i = 0; i < ramp::kCount; ++i) {
+        EXPECT_FALSE(bank.isActive(i));
+        EXPECT_EQ(bank.current(i), 1000000);
+    }
+    bank.scan();
+    EXPECT_FALSE(bank.isActive(0)) << "a snap disarms";
+}
+
+TEST(EngineWheels, VectorAndPortableAdvanceGiveTheSameSamples) {
+    SineEntry table[kSineTableSize];
+    tables::buildSineTable(table);
+    ToneWheelBank vector;
+    vector_unit::disableForTests();
+    ToneWheelBank portable;
+    std::mt19937 random(3);
+    uint32_t increments[wheel::kCount];
+    int32_t levels[wheel::kCount];
+    for (int w = 0; w < wheel::kCount; ++w) {
+        increments[w] = random() % 20000000;
+        levels[w] = static_cast<int32_t>(random() % 1073741824);
+    }
+    for (ToneWheelBank* bank : {&vector, &portable}) {
+        bank->setIncrements(increments);
+        bank->setLevels(levels);
+        for (int w = 0; w < wheel::kCount; w += 1 + w % 3) bank->acquire(w);
+    }
+    for (int n = 0; n < 5000; ++n) {
+        const uint32_t m = n < 2500 ? 131072 : 131072 + (n % 97) * 13;
+        vector.advance(m, table);
+        portable.advancePortable(m, table);
+        if (n == 1000)
+            for (ToneWheelBank* bank : {&vector, &portable}) bank->release(30);
+        for (int w = 0; w < wheel::kCount; ++w)
+            ASSERT_EQ(vector.sample[w], portable.sample[w]) << w << " at " << n;
+    }
+    for (int w = 0; w < wheel::kCount; ++w) EXPECT_EQ(vector.phase(w), portable.phase(w));
+}
+
+}  // namespace
+
+namespace {
+
+// The values the display shows and the ones the engine computes its words
+// from come from one formula each: they agree at every step.
+TEST(EngineSetup, TheEngineWorksFromTheValuesTheDisplayShows) {
+    OrganHost host;
+    EngineProbe& organ = host.probe();
+    struct Row {
+        int index;
+        int32_t (*shown)(int);
+    };
+    const Row rows[] = {
+        {14, coeff::percussionDecayShown},
+        {61, coeff::percussionDecayShown},
+        {param::kVibMix, coeff::vibMixShown},
+        {param::kVibSpeed, coeff::vibSpeedShown},
+        {param::kVibDepth, coeff::vibDepthShown},
+        {param::kVibDelay, coeff::vibDelayShown},
+        {param::kMnAtkRel, [](int s) { return coeff::manualAttackRelease(s, 44100).shown; }},
+        {param::kPAtkRel, [](int s) { return coeff::pedalAttackRelease(s, 44100).shown; }},
+        {param::kClickFrq, coeff::clickFrequencyShown},
+        {param::kClickAux, coeff::clickAuxShown},
+        {param::kXOvrFreq, coeff::crossoverShown},
+        {param::kDBHFTrm, coeff::drawbarTrimShown},
+        {param::kTune, coeff::tuneShown},
+    };
+    for (const Row& row : rows)
+        for (int s = 0; s <= 62; ++s) {
+            host.setStep(row.index, s, 62);
+            ASSERT_EQ(organ.parameterShown(row.index), row.shown(s))
+                << "parameter " << row.index << " step " << s;
+        }
+}
+
+}  // namespace

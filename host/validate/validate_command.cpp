@@ -20,6 +20,10 @@
 #include <thread>
 #endif
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #ifdef __linux__
 namespace {
 // The first report summary of a sanitizer in this process, if any.
@@ -124,6 +128,11 @@ Outcome runHere(const Target& target, const Check& check, const Options& o, doub
     CheckContext context(target, o.seed, check.name, budget);
     const auto start = std::chrono::steady_clock::now();
     check.run(context);
+#if defined(__SANITIZE_ADDRESS__)
+    // A check's process ends without the leak check that normally runs at
+    // exit, so it is done here: what the plug-in's instances left behind.
+    __lsan_do_recoverable_leak_check();
+#endif
 #ifdef __linux__
     if (sanitizerSummary[0] != 0) context.fail(std::string("the sanitizer reported: ") + sanitizerSummary);
 #endif

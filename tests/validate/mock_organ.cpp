@@ -199,7 +199,9 @@ VstIntPtr VSTCALLBACK dispatcher(AEffect* e, VstInt32 opcode, VstInt32 index, Vs
     Mock* m = self(e);
     switch (opcode) {
         case effClose:
+#if !defined(MOCK_FAULT_LEAK)
             delete m;
+#endif
             return 1;
         case effSetProgram:
             if (value >= 0 && value < kPrograms) loadProgram(m, static_cast<int>(value));

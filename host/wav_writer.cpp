@@ -46,6 +46,7 @@ std::vector<unsigned char> wavHeader(int channels, std::uint32_t rate, std::uint
     const std::uint32_t dataBytes = static_cast<std::uint32_t>(frames * blockAlign);
     const std::uint32_t fmtBytes = extensible ? 40 : 18;
     std::vector<unsigned char> h;
+    h.reserve(80);  // the whole header; also spares GCC a false overflow warning under the sanitizers
     putTag(h, "RIFF");
     put32(h, 4 + (8 + fmtBytes) + (8 + 4) + (8 + dataBytes));
     putTag(h, "WAVE");

@@ -15,6 +15,7 @@
 #include "engine/engine_parameters.h"
 #include "engine/vector_unit.h"
 #include "tests/effects/effects_host.h"
+#include "tests/support/golden_hashes.h"
 
 namespace {
 
@@ -141,7 +142,7 @@ uint64_t modeSwitchScenario() {
     return r.hash;
 }
 
-const std::map<std::string, uint64_t (*)()> kScenarios = {
+const golden::Scenarios kScenarios = {
     {"percussion", percussionScenario},
     {"click", clickScenario},
     {"phz8", [] { return modulationScenario(1); }},
@@ -150,32 +151,8 @@ const std::map<std::string, uint64_t (*)()> kScenarios = {
     {"mode-switch", modeSwitchScenario},
 };
 
-std::map<std::string, std::string> renderAll() {
-    std::map<std::string, std::string> hashes;
-    for (const auto& [name, scenario] : kScenarios) {
-        std::ostringstream hex;
-        hex << std::hex << scenario();
-        hashes[name] = hex.str();
-    }
-    return hashes;
-}
-
 TEST(EffectsGoldenRenders, MatchTheCommittedHashesOnEveryPath) {
-    const std::map<std::string, std::string> vector = renderAll();
-    vector_unit::disableForTests();
-    const std::map<std::string, std::string> portable = renderAll();
-    EXPECT_EQ(vector, portable) << "the vector and the portable paths differ";
-
-    if (std::getenv("VARNOXEL_REGENERATE_GOLDEN") != nullptr) {
-        std::ofstream out(VARNOXEL_EFFECTS_GOLDEN_FILE);
-        for (const auto& [name, hash] : portable) out << name << ' ' << hash << '\n';
-        GTEST_SKIP() << "regenerated " << VARNOXEL_EFFECTS_GOLDEN_FILE;
-    }
-    std::ifstream in(VARNOXEL_EFFECTS_GOLDEN_FILE);
-    ASSERT_TRUE(in) << "no golden file " << VARNOXEL_EFFECTS_GOLDEN_FILE;
-    std::map<std::string, std::string> golden;
-    for (std::string name, hash; in >> name >> hash;) golden[name] = hash;
-    EXPECT_EQ(portable, golden);
+    golden::expectCommittedHashesOnEveryPath(kScenarios, VARNOXEL_EFFECTS_GOLDEN_FILE);
 }
 
 }  // namespace

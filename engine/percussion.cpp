@@ -2,18 +2,21 @@
 
 namespace {
 
-void give(Voice& voice, int32_t modeWord, const PercussionSetting* settings) {
-    for (int k = 0; k < voice::kManualPercussion; ++k) {
-        PercussionVoice& p = voice.perc[k];
-        if (modeWord & (1 << k)) {
-            p.wheel = voice.wheels[settings[k].harmonic];
-            p.level = 0;
-            p.step = settings[k].step;
-            p.decay = settings[k].decay;
-        } else {
-            p.wheel = -1;
-        }
+// Starts percussion voice k of a new voice from its setting, or leaves it off.
+void arm(Voice& voice, int k, const PercussionSetting& setting, bool on) {
+    PercussionVoice& p = voice.perc[k];
+    if (!on) {
+        p.wheel = -1;
+        return;
     }
+    p.wheel = voice.wheels[setting.harmonic];
+    p.level = 0;
+    p.step = setting.step;
+    p.decay = setting.decay;
+}
+
+void give(Voice& voice, int32_t modeWord, const PercussionSetting* settings) {
+    for (int k = 0; k < voice::kManualPercussion; ++k) arm(voice, k, settings[k], (modeWord & (1 << k)) != 0);
 }
 
 void withhold(Voice& voice) {
@@ -59,15 +62,5 @@ void startManualPercussion(Voice& voice, const ManualTrigger& t, uint32_t& windo
 }
 
 void startPedalPercussion(Voice& voice, const PercussionSetting (&settings)[voice::kPedalPercussion]) {
-    for (int k = 0; k < voice::kPedalPercussion; ++k) {
-        PercussionVoice& p = voice.perc[k];
-        if (settings[k].step != 0) {
-            p.wheel = voice.wheels[settings[k].harmonic];
-            p.level = 0;
-            p.step = settings[k].step;
-            p.decay = settings[k].decay;
-        } else {
-            p.wheel = -1;
-        }
-    }
+    for (int k = 0; k < voice::kPedalPercussion; ++k) arm(voice, k, settings[k], settings[k].step != 0);
 }

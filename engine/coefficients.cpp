@@ -16,6 +16,22 @@ constexpr double kTwo30 = 1073741824.0;
 constexpr double kTwo31 = 2147483648.0;
 constexpr double kTwo32 = 4294967296.0;
 
+// The calculators' fixed bases.
+constexpr pmath::Base kClickFrequencyRatio{10.666666666666666};
+constexpr pmath::Base kDecayRatio{100.00000223517424};
+constexpr pmath::Base kFive{5.0};
+constexpr pmath::Base kFour{4.0};
+constexpr pmath::Base kHundred{100.0};
+constexpr pmath::Base kHundredth{0.01};
+constexpr pmath::Base kPhaserRatio{19998.0 / 1332.0};
+constexpr pmath::Base kTen{10.0};
+constexpr pmath::Base kThousandth{0.001};
+constexpr pmath::Base kTrimRatio{3.696969696969697};
+constexpr pmath::Base kTwelve{12.0};
+constexpr pmath::Base kTwenty{20.0};
+constexpr pmath::Base kTwo{2.0};
+constexpr pmath::Base kVibSpeedRatio{17.186855483776114};
+
 }  // namespace
 
 RateQuantities rateQuantities(double fs) {
@@ -23,7 +39,7 @@ RateQuantities rateQuantities(double fs) {
     q.wheelScale = 33554432.0 / fs;
     q.phaserLow = 1332 / fs;
     q.shortDelay = fx::truncToInt32(std::floor(fs * 0.001 * 1.95));
-    q.fastDampingQ31 = fx::roundToInt32(pmath::pow(0.001, 83.33333333333333 / fs) * kTwo31);
+    q.fastDampingQ31 = fx::roundToInt32(pmath::pow(kThousandth, 83.33333333333333 / fs) * kTwo31);
     return q;
 }
 
@@ -33,9 +49,9 @@ int32_t rampRateQ30(int32_t zipperTenthsMs, double fs) {
 
 bool isUsableSampleRate(double fs) { return std::isfinite(fs) && fs > 0 && fs <= 768000; }
 
-int32_t manualAttackShown(int step) { return fx::truncToInt32(pmath::pow(20, step * kStepScale) * 75); }
+int32_t manualAttackShown(int step) { return fx::truncToInt32(pmath::pow(kTwenty, step * kStepScale) * 75); }
 
-int32_t pedalAttackShown(int step) { return fx::truncToInt32(pmath::pow(5, step * kStepScale) * 600); }
+int32_t pedalAttackShown(int step) { return fx::truncToInt32(pmath::pow(kFive, step * kStepScale) * 600); }
 
 AttackRelease attackRelease(int32_t shownCentiMs, double fs) {
     AttackRelease r{};
@@ -47,7 +63,7 @@ AttackRelease attackRelease(int32_t shownCentiMs, double fs) {
 uint32_t clickLfoIncrement(double attackStep, double sweep) { return fx::truncToUint32(attackStep * sweep); }
 
 int32_t clickFrequencyShown(int step) {
-    return fx::truncToInt32(pmath::pow(10.666666666666666, step * kStepScale) * 6000);
+    return fx::truncToInt32(pmath::pow(kClickFrequencyRatio, step * kStepScale) * 6000);
 }
 
 uint32_t clickBaseIncrement(int32_t shownCentiHz, double fs) {
@@ -70,27 +86,27 @@ ClickSet clickSet(int row) {
 
 ClickLevels clickLevels(bool switchOn, int step, float normalisedValue, int32_t releasePercent) {
     if (!switchOn || step == 0) return {0, 0};
-    const double c = pmath::pow(10, (static_cast<double>(normalisedValue) * 20 - 36) * 0.05);
+    const double c = pmath::pow(kTen, (static_cast<double>(normalisedValue) * 20 - 36) * 0.05);
     return {fx::roundToInt32(c * kTwo28), fx::roundToInt32(releasePercent * c * 2684354.56)};
 }
 
 int32_t tuneShown(int step) { return 2 * step - kContinuousMax; }
 
 int32_t tuningFactorQ30(int32_t cents) {
-    return fx::truncToInt32(pmath::pow(2, cents * 0.0008333333333333334) * kTwo30);
+    return fx::truncToInt32(pmath::pow(kTwo, cents * 0.0008333333333333334) * kTwo30);
 }
 
 int32_t percussionDecayShown(int step) {
     return fx::truncToInt32(59.99999865889549 *
-                            pmath::pow(100.00000223517424, step / static_cast<double>(kContinuousMax)));
+                            pmath::pow(kDecayRatio, step / static_cast<double>(kContinuousMax)));
 }
 
 int32_t percussionDecayQ31(int32_t shownMs, double fs) {
-    return fx::roundToInt32(pmath::pow(0.01, (1000 / fs) / shownMs) * kTwo31);
+    return fx::roundToInt32(pmath::pow(kHundredth, (1000 / fs) / shownMs) * kTwo31);
 }
 
 int32_t percussionGainQ28(int step) {
-    return fx::roundToInt32(pmath::pow(10, ((42 * step - 1488) / 62.0) * 0.05) * kTwo28);
+    return fx::roundToInt32(pmath::pow(kTen, ((42 * step - 1488) / 62.0) * 0.05) * kTwo28);
 }
 
 int32_t percussionStep(int levelStep, int32_t footageScaleQ28, double attackStep) {
@@ -102,12 +118,12 @@ int32_t percussionStep(int levelStep, int32_t footageScaleQ28, double attackStep
 }
 
 int32_t drawbarTrimShown(int step) {
-    return fx::truncToInt32(pmath::pow(3.696969696969697, step / static_cast<double>(kContinuousMax)) * 33);
+    return fx::truncToInt32(pmath::pow(kTrimRatio, step / static_cast<double>(kContinuousMax)) * 33);
 }
 
 int32_t footageScaleQ28(int drawbar, int32_t trimShown) {
     const tables::Footage& f = tables::kFootage[drawbar];
-    return fx::roundToInt32(pmath::pow(10, f.offset * trimShown * 0.00020833333333333335) *
+    return fx::roundToInt32(pmath::pow(kTen, f.offset * trimShown * 0.00020833333333333335) *
                             (1.0 / f.harmonic) * kTwo28);
 }
 
@@ -124,21 +140,21 @@ int32_t vibMixShown(int step) { return fx::truncToInt32(step * 1.612903225806451
 int32_t vibMixTargetQ30(int step) { return fx::truncToInt32(step * 1.6129032258064515 * 10737418.24); }
 
 int32_t vibSpeedShown(int step) {
-    return fx::truncToInt32(pmath::pow(17.186855483776114, step * kStepScale) * 45.8476531);
+    return fx::truncToInt32(pmath::pow(kVibSpeedRatio, step * kStepScale) * 45.8476531);
 }
 
 int32_t vibSpeedIncrement(int32_t shownCentiHz, double fs) {
     return fx::truncToInt32(shownCentiHz * 0.01 / fs * kTwo32);
 }
 
-int32_t vibDelayShown(int step) { return fx::truncToInt32(pmath::pow(12, step * kStepScale) * 200); }
+int32_t vibDelayShown(int step) { return fx::truncToInt32(pmath::pow(kTwelve, step * kStepScale) * 200); }
 
 int32_t vibDelayTarget(int32_t shownCentiMs, double delayScale, double fs) {
     return fx::truncToInt32(shownCentiMs * 0.01 * delayScale * fs * 0.001);
 }
 
 int32_t phaserCentreQ30(int step, double phaserLow) {
-    return fx::truncToInt32(pmath::pow(19998.0 / 1332.0, step * kStepScale) * phaserLow * kTwo30);
+    return fx::truncToInt32(pmath::pow(kPhaserRatio, step * kStepScale) * phaserLow * kTwo30);
 }
 
 int32_t phaserSpanQ30(int32_t centreQ30) {
@@ -146,7 +162,7 @@ int32_t phaserSpanQ30(int32_t centreQ30) {
     return fx::mulQ30(fx::wrapShl(fx::wrapSub(fx::kQ30One, centreQ30), 1), 2147483647);
 }
 
-int32_t vibDepthShown(int step) { return fx::truncToInt32(pmath::pow(100, step * kStepScale)); }
+int32_t vibDepthShown(int step) { return fx::truncToInt32(pmath::pow(kHundred, step * kStepScale)); }
 
 int32_t vibDepthTarget(int32_t shortDelay, double delayScale, int32_t shownPercent) {
     return fx::roundToInt32(shortDelay * delayScale * shownPercent * 0.01 * 4);
@@ -162,7 +178,7 @@ int32_t phaserDepthQ30(int32_t spanQ30, int32_t depthShapeQ30) { return fx::mulQ
 int32_t phaserFeedbackQ30(int32_t feedbackPercent) { return fx::truncToInt32(feedbackPercent * 10737418.24); }
 
 int32_t crossoverShown(int step) {
-    return fx::truncToInt32(pmath::pow(4, step / static_cast<double>(kContinuousMax)) * 4000);
+    return fx::truncToInt32(pmath::pow(kFour, step / static_cast<double>(kContinuousMax)) * 4000);
 }
 
 int32_t crossoverWheel(int32_t shownDeciHz) {
@@ -170,7 +186,7 @@ int32_t crossoverWheel(int32_t shownDeciHz) {
 }
 
 float outputGain(int32_t trimTenthsDb) {
-    return static_cast<float>(pmath::pow(10, (trimTenthsDb * 0.1) * 0.05) * 3.5762786865234374e-08);
+    return static_cast<float>(pmath::pow(kTen, (trimTenthsDb * 0.1) * 0.05) * 3.5762786865234374e-08);
 }
 
 int32_t controllerGainQ30(int32_t value) {
@@ -188,8 +204,8 @@ int32_t controllerGainQ30(int32_t value) {
 
 int32_t velocityGainQ30(int velocity, int nominal) {
     const int d = velocity - nominal;
-    if (d > 0) return fx::truncToInt32(kTwo30 * pmath::pow(10, (2.0 * d / (127 - nominal)) / 20));
-    return fx::truncToInt32(kTwo30 * pmath::pow(10, (40.0 * d / nominal) / 20));
+    if (d > 0) return fx::truncToInt32(kTwo30 * pmath::pow(kTen, (2.0 * d / (127 - nominal)) / 20));
+    return fx::truncToInt32(kTwo30 * pmath::pow(kTen, (40.0 * d / nominal) / 20));
 }
 
 }  // namespace coeff

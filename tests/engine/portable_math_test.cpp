@@ -40,4 +40,24 @@ TEST(PortableMath, ExactCasesAndAgreementWithTheLibrary) {
         EXPECT_LE(std::fabs(pmath::sin(i * 0.0061359) - std::sin(i * 0.0061359)), 1.2e-16);
 }
 
+// A fixed base's logarithm, worked out by the compiler, gives exactly what
+// the run-time logarithm gives.
+TEST(PortableMath, AFixedBaseGivesWhatItsValueGives) {
+    static constexpr double kValues[] = {0.001, 0.01, 2.0, 3.696969696969697, 4.0, 5.0, 10.0,
+                                         10.666666666666666, 12.0, 17.186855483776114, 20.0, 100.0,
+                                         100.00000223517424, 19998.0 / 1332.0, 1e-300, 7e250};
+    static constexpr pmath::Base kBases[] = {
+        pmath::Base(0.001), pmath::Base(0.01), pmath::Base(2.0), pmath::Base(3.696969696969697),
+        pmath::Base(4.0), pmath::Base(5.0), pmath::Base(10.0), pmath::Base(10.666666666666666),
+        pmath::Base(12.0), pmath::Base(17.186855483776114), pmath::Base(20.0), pmath::Base(100.0),
+        pmath::Base(100.00000223517424), pmath::Base(19998.0 / 1332.0), pmath::Base(1e-300), pmath::Base(7e250)};
+    for (std::size_t b = 0; b < std::size(kValues); ++b)
+        for (double y = -3.2; y < 3.2; y += 0.0123) {
+            ASSERT_EQ(pmath::pow(kBases[b], y), pmath::pow(kValues[b], y)) << kValues[b] << "^" << y;
+            ASSERT_EQ(pmath::pow(kBases[b], y / 1000), pmath::pow(kValues[b], y / 1000)) << kValues[b] << "^" << y;
+        }
+    EXPECT_EQ(pmath::pow(pmath::Base(7.0), 0.0), 1.0);
+    EXPECT_TRUE(std::isnan(pmath::pow(pmath::Base(7.0), std::nan(""))));
+}
+
 }  // namespace

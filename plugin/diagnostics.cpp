@@ -12,8 +12,13 @@ constexpr const char* kWriteTextMode = "w";
 
 DebugLog::DebugLog(const char* path, const ConfigBlock& configuration) {
     if ((configuration[ConfigKey::CfgFlags] & kCfgFlagOpenDebugLog) == 0 || path[0] == 0) return;
-    // Nothing is written into it yet.
     file = std::fopen(path, "wb");
+}
+
+void DebugLog::note(const char* what, unsigned long count) {
+    if (file == nullptr) return;
+    std::fprintf(file, "%s: %lu\n", what, count);
+    std::fflush(file);
 }
 
 void DebugLog::close() {

@@ -18,6 +18,8 @@ public:
 
     void close();
     bool isOpen() const { return file != nullptr; }
+    // One line: what happened and how many times; nothing without a log.
+    void note(const char* what, unsigned long count);
 
 private:
     std::FILE* file = nullptr;

@@ -2,6 +2,13 @@
 // "main" on old hosts; both names lead here.
 #include "plugin/organ_plugin.h"
 
+#ifdef VARNOXEL_CHANGES_AT_THE_CALL
+// The tests' reference build of the plug-in.
+constexpr OrganPlugin::ChangeTiming kChangeTiming = OrganPlugin::ChangeTiming::atTheCall;
+#else
+constexpr OrganPlugin::ChangeTiming kChangeTiming = OrganPlugin::ChangeTiming::handedOver;
+#endif
+
 #if defined(_WIN32)
 #define VARNOXEL_EXPORT
 #else
@@ -11,7 +18,7 @@
 extern "C" VARNOXEL_EXPORT AEffect* VSTCALLBACK VSTPluginMain(audioMasterCallback audioMaster) {
     if (audioMaster == nullptr || audioMaster(nullptr, audioMasterVersion, 0, 0, nullptr, 0.0f) == 0)
         return nullptr;
-    return (new OrganPlugin(audioMaster))->getAeffect();
+    return (new OrganPlugin(audioMaster, kChangeTiming))->getAeffect();
 }
 
 #if !defined(_WIN32)

@@ -8,6 +8,9 @@
 
 namespace {
 
+// Every eighth frame; a program load's changes within the next 64 frames.
+constexpr std::uint32_t kChangesPerRampScan = 10;
+
 // The host's MIDI event as the organ takes it.
 MidiMessage messageOf(const VstMidiEvent& event) {
     return {event.deltaFrames, static_cast<uint8_t>(event.midiData[0]), static_cast<uint8_t>(event.midiData[1]),
@@ -16,16 +19,16 @@ MidiMessage messageOf(const VstMidiEvent& event) {
 
 }  // namespace
 
-OrganPlugin::OrganPlugin(audioMasterCallback audioMaster)
-    : OrganPlugin(audioMaster, ModuleFiles::besideThisLibrary()) {}
+OrganPlugin::OrganPlugin(audioMasterCallback audioMaster, ChangeTiming changeTiming)
+    : OrganPlugin(audioMaster, ModuleFiles::besideThisLibrary(), changeTiming) {}
 
-OrganPlugin::OrganPlugin(audioMasterCallback audioMaster, const ModuleFiles& moduleFiles)
+OrganPlugin::OrganPlugin(audioMasterCallback audioMaster, const ModuleFiles& moduleFiles, ChangeTiming changeTiming)
     : AudioEffectX(audioMaster, param::kPrograms, param::kCount),
       files(moduleFiles),
       debugLog(files.debugLogPath, files.configuration),
+      timing(changeTiming),
       organ(files.configuration, *this) {
-    loadProgram(0);
-    handOverChanges();
+    loadProgram(0, Work::now);
 
     setNumInputs(0);
     setNumOutputs(Organ::kOutputs);
@@ -74,47 +77,82 @@ void OrganPlugin::process(float** inputs, float** outputs, VstInt32 sampleFrames
 
 // ---- Set-up ----
 
+// Each set-up call first hands over what the host changed before it, so
+// that its work finds the state the host's calls left.
+
 void OrganPlugin::setSampleRate(float rate) {
+    handOverChanges();
     if (organ.setSampleRate(rate)) AudioEffectX::setSampleRate(rate);
 }
 
 void OrganPlugin::setBlockSize(VstInt32 size) {
+    handOverChanges();
     if (organ.setBlockSize(size)) AudioEffectX::setBlockSize(organ.blockSize());
 }
 
-void OrganPlugin::suspend() { organ.suspend(); }
+void OrganPlugin::suspend() {
+    handOverChanges();
+    organ.suspend();
+}
 
-void OrganPlugin::resume() { organ.resume(); }
+void OrganPlugin::resume() {
+    handOverChanges();
+    organ.resume();
+}
 
 // ---- The hand-over ----
 //
 // Hosts call setParameter and setProgram on their user-interface thread while
 // the audio thread renders, and the organ's MIDI controllers change
 // parameters on the audio thread itself. The caller's thread stores the
-// parameter's words and marks it (ParameterStore, ChangeHandOver); the audio
-// thread runs the engine work of the marked parameters at the start of every
-// block, at every ramp scan inside it and right after each MIDI-driven
-// change. So the organ's state is the audio thread's alone, and no side
-// takes a lock.
+// parameter's words (ParameterStore), so that the host reads the new value
+// at once, and queues the change (ChangeQueue); the audio thread runs the
+// queued changes' engine work in call order at the start of every block, at
+// every ramp scan inside it and right after each MIDI-driven change, and the
+// set-up calls run it before their own work. So the organ's state is touched
+// by one thread at a time, no side takes a lock, and a sequence of calls
+// between two blocks sounds as if every setter had done its work at the call.
 
-void OrganPlugin::handOverChanges() {
-    const params::ParameterSet changed = changes.take();
-    if (changed.empty()) return;
+void OrganPlugin::handOverChanges(std::uint32_t limit) {
+    if (!changes.pending()) return;
+    params::ParameterSet touched;
+    const bool emptied = changes.popPushed(
+        [&](const params::Change& c) {
+            organ.applyParameter(c.index, c.step);
+            touched.add(c.index);
+        },
+        limit);
+    const params::ParameterSet overflowed = emptied ? changes.takeOverflow() : params::ParameterSet{};
     for (int index : param::kLoadOrder)
-        if (changed.contains(index)) organ.applyParameter(index, store.step(index));
+        if (overflowed.contains(index)) {
+            organ.applyParameter(index, store.step(index));
+            touched.add(index);
+        }
+    // Two threads that change one parameter at once may queue their steps in
+    // the other order than they stored them: the step stored last wins.
+    for (int index = 0; index < param::kCount; ++index)
+        if (touched.contains(index) && organ.parameterStep(index) != store.step(index))
+            organ.applyParameter(index, store.step(index));
 }
 
-void OrganPlugin::changesMayBeHandedOver() { handOverChanges(); }
+void OrganPlugin::changesMayBeHandedOver() {
+    // Changes from other threads while the block renders: a few at a time.
+    // (The block's start and the set-up calls take all that came before.)
+    handOverChanges(kChangesPerRampScan);
+}
+
+// The organ's own changes, at the frame being rendered: their engine work
+// runs at once, on the audio thread that owns the organ. Changes that
+// another thread queued before stay queued; should one of them be for the
+// same parameter, the step stored last still wins when it is handed over.
 
 void OrganPlugin::controllerSetsParameter(int index, float value) {
-    setParameterAutomated(index, value);
-    handOverChanges();
+    change(index, value, Work::now);
+    // The host hears the value as the controller gave it.
+    callHost(audioMasterAutomate, index, 0, nullptr, value);
 }
 
-void OrganPlugin::programChangeFromMidi(int program) {
-    loadProgram(program);
-    handOverChanges();
-}
+void OrganPlugin::programChangeFromMidi(int program) { loadProgram(program, Work::now); }
 
 void OrganPlugin::reportDue(OrganReport report) { reports.record(report); }
 
@@ -124,9 +162,15 @@ void OrganPlugin::allocationFailed(const char* what) { platform::showReport("Out
 
 // ---- Parameters and programs ----
 
-void OrganPlugin::setParameter(VstInt32 index, float value) {
-    if (store.set(index, value)) changes.mark(index);
-    // The editor's control follows the stored value.
+void OrganPlugin::setParameter(VstInt32 index, float value) { change(index, value, Work::handedOver); }
+
+void OrganPlugin::change(int index, float value, Work work) {
+    if (store.set(index, value)) {
+        if (work == Work::now || timing == ChangeTiming::atTheCall)
+            organ.applyParameter(index, store.step(index));
+        else
+            changes.push(index, store.step(index));
+    }
     if (editor) static_cast<OrganEditor*>(editor)->setParameter(index, store.value(index));
 }
 
@@ -144,10 +188,10 @@ void OrganPlugin::getParameterName(VstInt32 index, char* text) {
     if (text) vst_strncpy(text, params::parameterName(index), kVstMaxParamStrLen + 1);
 }
 
-void OrganPlugin::loadProgram(int program) {
+void OrganPlugin::loadProgram(int program, Work work) {
     if (!params::ProgramBank::isProgram(program)) return;
     store.beginLoad(program);
-    for (int index : param::kLoadOrder) setParameter(index, store.bank().value(program, index));
+    for (int index : param::kLoadOrder) change(index, store.bank().value(program, index), work);
     store.endLoad();
 }
 
@@ -171,7 +215,7 @@ void OrganPlugin::setProgram(VstInt32 program) {
         }
     }
     if (keepEdits) store.storeCurrentValues();
-    loadProgram(program);
+    loadProgram(program, Work::handedOver);
 }
 
 void OrganPlugin::getProgramName(char* name) {
@@ -229,6 +273,12 @@ VstInt32 OrganPlugin::canDo(char* text) {
     return -1;
 }
 
+void OrganPlugin::showDueReports() {
+    reports.showDue();
+    if (const std::uint32_t merged = changes.takeOverflowCount())
+        debugLog.note("parameter changes found the hand-over full and were merged", merged);
+}
+
 VstIntPtr OrganPlugin::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) {
     switch (opcode) {
         // Calls that hosts make on their user-interface thread: a report box
@@ -239,7 +289,7 @@ VstIntPtr OrganPlugin::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr val
         case effEditClose:
         case effMainsChanged:
         case effSetProgram:
-            reports.showDue();
+            showDueReports();
             break;
         default:
             break;

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "engine/organ.h"
-#include "params/change_hand_over.h"
+#include "params/change_queue.h"
 #include "params/parameter_store.h"
 #include "platform/out_of_memory.h"
 #include "plugin/deferred_reports.h"
@@ -18,10 +18,17 @@ class OrganPlugin : public AudioEffectX, private OrganListener, public platform:
 public:
     static constexpr VstInt32 kUniqueId = 0x7A513437;  // 'zQ47'
 
+    // When a parameter change's engine work runs. The plug-in hands changes
+    // over to the audio thread; the reference build of the tests runs every
+    // setter's work inside the host's call, which sounds the same for every
+    // sequence of calls that does not overlap a render.
+    enum class ChangeTiming { handedOver, atTheCall };
+
     // With the files beside this library and the configuration read there.
-    explicit OrganPlugin(audioMasterCallback audioMaster);
+    explicit OrganPlugin(audioMasterCallback audioMaster, ChangeTiming timing = ChangeTiming::handedOver);
     // With the given files and configuration (tests).
-    OrganPlugin(audioMasterCallback audioMaster, const ModuleFiles& files);
+    OrganPlugin(audioMasterCallback audioMaster, const ModuleFiles& files,
+                ChangeTiming timing = ChangeTiming::handedOver);
     ~OrganPlugin() override;
 
     // What the host reads back; for diagnostics and tests.
@@ -73,17 +80,29 @@ private:
     void midiWanted() override;
     void allocationFailed(const char* what) override;
 
-    // Makes `program` current and applies all of its values through
-    // setParameter, so that the editor follows.
-    void loadProgram(int program);
-    // Audio thread (and construction): the engine work of every parameter
-    // changed since the last hand-over, in the order of a program load.
-    void handOverChanges();
+    // Where a stored change's engine work runs: handed over to the owner of
+    // the organ, or here and now (the audio thread's own changes).
+    enum class Work { handedOver, now };
+    // Stores a change; its engine work as `work` says (always now in the
+    // reference build); the editor's control follows.
+    void change(int index, float value, Work work);
+    // Makes `program` current and changes all of its values, so that the
+    // editor follows.
+    void loadProgram(int program, Work work);
+    // The engine work of the changes since the last hand-over, in call
+    // order: on the audio thread, and in the set-up calls while the audio is
+    // stopped. Inside a block at most `limit` of them, so that a flood of
+    // changes from another thread spreads over the block; the marks of an
+    // overflow follow once the queue is empty.
+    void handOverChanges(std::uint32_t limit = params::ChangeQueue::kCapacity);
+    // What the audio thread recorded for the user-interface thread.
+    void showDueReports();
 
     ModuleFiles files;
     DebugLog debugLog;
+    const ChangeTiming timing;
     params::ParameterStore store;
-    params::ChangeHandOver changes;
+    params::ChangeQueue changes;
     DeferredReports reports;
     Organ organ;
 };

@@ -1,13 +1,15 @@
 // The parameter store: quantisation into steps, what the host reads back,
 // the current program holding every accepted change, program loads, and
-// changes from two threads at once.
+// changes from two threads at once; the queue that hands the changes over.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <thread>
+#include <vector>
 
-#include "params/change_hand_over.h"
+#include "params/change_queue.h"
 #include "params/parameter_store.h"
 
 namespace {
@@ -104,16 +106,77 @@ TEST(ParameterStore, ChangesFromTwoThreadsLeaveEveryParameterWhole) {
     }
 }
 
-TEST(ChangeHandOver, MarksGatherUntilTakenAndEachIsTakenOnce) {
-    params::ChangeHandOver changes;
-    const int marked[] = {0, 31, 32, 63, 64, 73};  // both ends of each word
-    for (int index : marked) changes.mark(index);
-    changes.mark(31);
-    const params::ParameterSet taken = changes.take();
-    for (int index = 0; index < param::kCount; ++index)
-        EXPECT_EQ(taken.contains(index), std::find(std::begin(marked), std::end(marked), index) != std::end(marked))
-            << index;
-    EXPECT_TRUE(changes.take().empty());
+std::vector<std::pair<int, int>> popAll(params::ChangeQueue& queue) {
+    std::vector<std::pair<int, int>> out;
+    for (params::Change c; queue.pop(c);) out.push_back({c.index, c.step});
+    return out;
+}
+
+TEST(ChangeQueue, HandsOverEveryChangeOnceInCallOrder) {
+    params::ChangeQueue queue;
+    EXPECT_FALSE(queue.pending());
+    const std::vector<std::pair<int, int>> calls = {{72, 0}, {72, 4}, {72, 0}, {3, 12}, {73, 62}, {0, 0}, {3, 11}};
+    for (int round = 0; round < 3000; ++round) {  // round the ring a few times
+        for (auto [index, step] : calls) queue.push(index, step);
+        ASSERT_TRUE(queue.pending());
+        ASSERT_EQ(popAll(queue), calls) << "round " << round;
+        ASSERT_FALSE(queue.pending());
+    }
+    EXPECT_TRUE(queue.takeOverflow().empty());
+    EXPECT_EQ(queue.takeOverflowCount(), 0u);
+}
+
+TEST(ChangeQueue, AFullRingMarksTheRestAndCountsThem) {
+    params::ChangeQueue queue;
+    for (std::uint32_t i = 0; i < params::ChangeQueue::kCapacity; ++i) queue.push(static_cast<int>(i % 40), 5);
+    queue.push(41, 1);
+    queue.push(73, 2);
+    queue.push(41, 3);
+    const auto handed = popAll(queue);
+    ASSERT_EQ(handed.size(), params::ChangeQueue::kCapacity);
+    EXPECT_EQ(handed.front(), (std::pair<int, int>{0, 5}));
+    EXPECT_EQ(handed.back(), (std::pair<int, int>{static_cast<int>((params::ChangeQueue::kCapacity - 1) % 40), 5}));
+    EXPECT_TRUE(queue.pending()) << "the marks still wait";
+    const params::ParameterSet marked = queue.takeOverflow();
+    for (int index = 0; index < param::kCount; ++index) EXPECT_EQ(marked.contains(index), index == 41 || index == 73);
+    EXPECT_FALSE(queue.pending());
+    EXPECT_EQ(queue.takeOverflowCount(), 3u);
+    EXPECT_EQ(queue.takeOverflowCount(), 0u);
+    queue.push(9, 1);  // room again
+    EXPECT_EQ(popAll(queue), (std::vector<std::pair<int, int>>{{9, 1}}));
+}
+
+// Three threads push while one pops: each pusher's changes arrive in its
+// own order, none lost and none twice. (Each round pushes fewer than the
+// ring holds, so that none overflows.) Under ThreadSanitizer this also
+// proves the queue free of data races.
+TEST(ChangeQueue, ThreadsPushingWhileOnePopsKeepEachOnesOrder) {
+    params::ChangeQueue queue;
+    constexpr int kPushers = 3;
+    constexpr int kEach = 300;
+    static_assert(kPushers * kEach < static_cast<int>(params::ChangeQueue::kCapacity));
+    for (int round = 0; round < 20; ++round) {
+        std::atomic<int> finished{0};
+        std::vector<std::thread> pushers;
+        for (int p = 0; p < kPushers; ++p)
+            pushers.emplace_back([&, p] {
+                for (int i = 0; i < kEach; ++i) queue.push(p, i % 63);
+                finished.fetch_add(1);
+            });
+        int received[kPushers] = {};
+        auto take = [&] {
+            for (params::Change c; queue.pop(c);) {
+                ASSERT_TRUE(c.index >= 0 && c.index < kPushers);
+                ASSERT_EQ(c.step, received[c.index] % 63) << "pusher " << c.index << " round " << round;
+                ++received[c.index];
+            }
+        };
+        while (finished.load() < kPushers) take();
+        for (std::thread& t : pushers) t.join();
+        take();
+        for (int p = 0; p < kPushers; ++p) EXPECT_EQ(received[p], kEach) << "pusher " << p << " round " << round;
+    }
+    EXPECT_EQ(queue.takeOverflowCount(), 0u);
 }
 
 }  // namespace

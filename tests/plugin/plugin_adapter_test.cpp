@@ -3,6 +3,12 @@
 // user-interface thread, and the question before a program switch.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -11,6 +17,7 @@
 #include "platform/report.h"
 #include "plugin/organ_plugin.h"
 #include "tests/plugin/plugin_rig.h"
+#include "tests/support/organ_rig.h"
 
 namespace {
 
@@ -110,6 +117,69 @@ TEST(PluginAdapter, QuestionBeforeASwitch) {
         e->dispatcher(e, effClose, 0, 0, nullptr, 0.0f);
     }
     platform::setQuestionSink(nullptr);
+}
+
+// More changes between two blocks than the hand-over holds: the first ones
+// in call order, the rest merged into one run each with the step stored
+// last, and a line in the debug log. Drawbar changes lose nothing by being
+// merged, so the sound is still that of every setter at its call.
+TEST(PluginAdapter, AHandOverOverflowMergesTheRestAndSaysSoInTheDebugLog) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("varnoxel-overflow-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string log = (folder / "Varnoxel.dbg").string();
+    ModuleFiles files;
+    std::snprintf(files.debugLogPath, sizeof files.debugLogPath, "%s", log.c_str());
+    files.configuration[ConfigKey::CfgFlags] = kCfgFlagOpenDebugLog;
+    auto* plugin = new OrganPlugin(quietHost, files);
+    AEffect* e = plugin->getAeffect();
+    OrganRig reference(44100.0f, 256);
+    e->dispatcher(e, effMainsChanged, 0, 0, nullptr, 0.0f);
+    e->dispatcher(e, effSetSampleRate, 0, 0, nullptr, 44100.0f);
+    e->dispatcher(e, effSetBlockSize, 0, 256, nullptr, 0.0f);
+    e->dispatcher(e, effMainsChanged, 0, 1, nullptr, 0.0f);
+
+    constexpr int kChanges = 3000;
+    for (int i = 0; i < kChanges; ++i) {
+        const int index = param::kUpperDrawbars + i % 9;
+        const float value = static_cast<float>((i * 7) % 25) / 24.0f;
+        e->setParameter(e, index, value);
+        reference.setParameter(index, value);
+    }
+    std::vector<Midi> chord = {OrganRig::noteOn(1, 48), OrganRig::noteOn(1, 60), OrganRig::noteOn(1, 67)};
+    reference.send(chord);
+    VstMidiEvent midi[3] = {};
+    std::vector<unsigned char> list(sizeof(VstEvents) + 3 * sizeof(VstEvent*));
+    auto* events = reinterpret_cast<VstEvents*>(list.data());
+    events->numEvents = 3;
+    for (int i = 0; i < 3; ++i) {
+        midi[i].type = kVstMidiType;
+        midi[i].byteSize = sizeof midi[i];
+        midi[i].midiData[0] = static_cast<char>(chord[i].status);
+        midi[i].midiData[1] = static_cast<char>(chord[i].d1);
+        midi[i].midiData[2] = static_cast<char>(chord[i].d2);
+        events->events[i] = reinterpret_cast<VstEvent*>(&midi[i]);
+    }
+    e->dispatcher(e, effProcessEvents, 0, 0, events, 0.0f);
+    std::vector<float> channels[4];
+    float* out[4];
+    for (int block = 0; block < 40; ++block) {
+        for (int c = 0; c < 4; ++c) {
+            channels[c].assign(256, 0.0f);
+            out[c] = channels[c].data();
+        }
+        e->processReplacing(e, nullptr, out, 256);
+        const Block expected = reference.render(256);
+        for (int c = 0; c < 4; ++c) ASSERT_EQ(channels[c], expected.out[c]) << "block " << block << " output " << c;
+    }
+    e->dispatcher(e, effEditIdle, 0, 0, nullptr, 0.0f);  // the user-interface thread writes the log
+    e->dispatcher(e, effClose, 0, 0, nullptr, 0.0f);
+    std::ifstream in(log);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), "parameter changes found the hand-over full and were merged: " +
+                              std::to_string(kChanges - static_cast<int>(params::ChangeQueue::kCapacity)) + "\n");
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "tests/support/rig_records.h"
 #include "vst/aeffect.h"
 
 struct HostCall {
@@ -14,17 +15,6 @@ struct HostCall {
     float opt;
 };
 
-struct Block {
-    std::vector<float> out[4];
-    int frames() const { return static_cast<int>(out[0].size()); }
-};
-
-struct Midi {
-    int frame;
-    uint8_t status;
-    uint8_t d1;
-    uint8_t d2;
-};
 
 class PluginRig {
 public:

@@ -11,19 +11,8 @@
 #include "engine/organ.h"
 #include "params/parameter_store.h"
 #include "tests/support/organ_inspector.h"
+#include "tests/support/rig_records.h"
 
-// Rendered outputs 0..3.
-struct Block {
-    std::vector<float> out[Organ::kOutputs];
-    int frames() const { return static_cast<int>(out[0].size()); }
-};
-
-struct Midi {
-    int frame;  // within the next block (send) or the whole run (play)
-    uint8_t status;
-    uint8_t d1;
-    uint8_t d2;
-};
 
 // The configuration a text in the file's format gives.
 ConfigBlock configurationOf(const std::string& text);

@@ -43,10 +43,10 @@ CHANGES = [
     (96, 4.0, +1, "program 3 at 4 s pulls out the upper 2'"),
     (72, 4.0, -1, "program 3 at 4 s has no upper 8'"),
     (90, 4.0, -1, "program 3 at 4 s has no lower 1'"),
-    (54, 6.0, -1, "the lower note ends at 6 s"),
-    (36, 6.0, -1, "the pedal note ends at 6 s"),
 ]
-SILENT_FROM = 6.3
+# Every key is up at 6 s; the releases last a few milliseconds.
+RELEASE = 6.0
+RELEASED_AFTER = 0.03
 
 
 def key_hz(key):
@@ -120,7 +120,7 @@ def check(path, same_as, show_levels):
         problems.append(f"{len(audio) / RATE:.3f} s long, expected the session's 8 s")
         return problems
     if np.abs(audio).max() < 1e-4:
-        return ["the export is silent: Ardour played the session without the plug-in "
+        return ["the export is silent: the plug-in played nothing, or Ardour played the session without it "
                 "(one it cannot find in its Linux VST search path is left out without an error)"]
     if not np.isfinite(audio).all():
         return ["the export holds samples that are not finite"]
@@ -145,9 +145,11 @@ def check(path, same_as, show_levels):
             problems.append(f"{what}: {key_hz(key):.1f} Hz peaks at {quiet:.1f} dBFS {side} and at {loud:.1f} dBFS "
                             f"on the other side, expected below {ABSENT_DB} and above {PRESENT_DB} "
                             f"with the change within {TIME_TOLERANCE * 1000:.0f} ms of {expected} s")
-    tail = np.abs(audio[int(SILENT_FROM * RATE):]).max()
-    if tail > 1e-5:
-        problems.append(f"after the release ({SILENT_FROM} s on) the export still peaks at {db(tail):.1f} dBFS")
+    held = db(np.abs(audio[int((RELEASE - 0.05) * RATE):int(RELEASE * RATE)]).max())
+    tail = db(np.abs(audio[int((RELEASE + RELEASED_AFTER) * RATE):]).max())
+    if held < -30.0 or tail > -100.0:
+        problems.append(f"the keys go up at {RELEASE} s: the export peaks at {held:.1f} dBFS just before and at "
+                        f"{tail:.1f} dBFS from {RELEASE + RELEASED_AFTER} s on, expected at least -30 and at most -100")
     if same_as is not None:
         other = read_wav(same_as)
         if other.shape != audio.shape:

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "host/high_memory.h"
 #include "host/plugin_module.h"
 #include "host/png_writer.h"
 #include "vst/aeffect.h"
@@ -67,7 +68,8 @@ int main(int argc, char** argv) {
         else
             return fail("unknown option");
     }
-    std::string error;
+    std::string error = host::applyHighMemoryRequest();
+    if (!error.empty()) return fail(error.c_str());
     std::unique_ptr<host::PluginModule> module = host::PluginModule::open(argv[1], error);
     if (!module) return fail(error.c_str());
     AEffect* effect = module->entry()(hostCallback);

@@ -42,6 +42,20 @@ TEST(EngineSetup, BuffersFollowRateAndBlockSizeAndOnlyGrow) {
     host.resume();
 }
 
+// A 64-bit host's pointer-wide value beyond 32 bits is out of range, not
+// the block size of its low half.
+TEST(EngineSetup, BlockSizesBeyond32BitsAreOutOfRange) {
+    OrganHost host(44100.0f, 1024);
+    EngineProbe& organ = host.probe();
+    host.suspend();
+    host.dispatch(effSetBlockSize, 0, (VstIntPtr{1} << 32) + 64);  // taken as 2^20
+    EXPECT_EQ(organ.getBlockSize(), 1048576);
+    host.dispatch(effSetBlockSize, 0, 256);
+    host.dispatch(effSetBlockSize, 0, -(VstIntPtr{1} << 32) + 64);  // no block: nothing changes
+    EXPECT_EQ(organ.getBlockSize(), 256);
+    host.resume();
+}
+
 TEST(EngineSetup, UnusableSampleRatesChangeNothing) {
     OrganHost host(48000.0f, 256);
     EngineProbe& organ = host.probe();

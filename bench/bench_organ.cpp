@@ -1,18 +1,11 @@
 #include "bench/bench_organ.h"
 
-#include <cstring>
 #include <stdexcept>
 
-#include "engine/engine_parameters.h"
-#include "plugin/organ_plugin.h"
+#include "engine/organ_parameters.h"
 
 namespace {
 
-VstIntPtr VSTCALLBACK hostCallback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
-    return opcode == audioMasterVersion ? 2400 : 0;
-}
-
-// The registrations: drawbar steps of a division.
 constexpr float kAllOut = 1.0f;
 
 }  // namespace
@@ -25,13 +18,8 @@ const std::vector<std::string>& BenchOrgan::scenarios() {
     return names;
 }
 
-BenchOrgan::BenchOrgan(const std::string& scenario) {
-    effect = (new OrganPlugin(hostCallback))->getAeffect();
-    effect->dispatcher(effect, effMainsChanged, 0, 0, nullptr, 0);
-    effect->dispatcher(effect, effSetSampleRate, 0, 0, nullptr, kSampleRate);
-    effect->dispatcher(effect, effSetBlockSize, 0, kBlock, nullptr, 0);
-    effect->dispatcher(effect, effMainsChanged, 0, 1, nullptr, 0);
-    for (int c = 0; c < 4; ++c) {
+BenchOrgan::BenchOrgan(const std::string& scenario) : rig(std::make_unique<OrganRig>(kSampleRate, kBlock)) {
+    for (int c = 0; c < Organ::kOutputs; ++c) {
         buffers[c].assign(kBlock, 0.0f);
         outputs[c] = buffers[c].data();
     }
@@ -40,13 +28,13 @@ BenchOrgan::BenchOrgan(const std::string& scenario) {
     if (!scenario.starts_with("program0")) {
         for (int i : {param::kUPrcEnb, param::kLPrcEnb, param::kPPrcEnb, param::kUClckEnb, param::kLClckEnb,
                       param::kVibMode, param::kXOvrEnb})
-            set(i, 0);
-        set(param::kWhlMode, 0.0f);
-        for (int d = 0; d < 9; ++d) {
-            set(param::kUpperDrawbars + d, kAllOut);
-            set(param::kLowerDrawbars + d, kAllOut);
+            rig->setParameter(i, 0);
+        rig->setParameter(param::kWhlMode, 0.0f);
+        for (int d = 0; d < param::kManualDrawbarCount; ++d) {
+            rig->setParameter(param::kUpperDrawbars + d, kAllOut);
+            rig->setParameter(param::kLowerDrawbars + d, kAllOut);
         }
-        for (int d = 0; d < 6; ++d) set(param::kPedalDrawbars + d, kAllOut);
+        for (int d = 0; d < param::kPedalDrawbarCount; ++d) rig->setParameter(param::kPedalDrawbars + d, kAllOut);
     }
 
     const std::vector<int> chord = {36, 40, 43, 48, 52, 55, 60, 64, 67, 72};  // C2 E2 G2 C3 E3 G3 C4 E4 G4 C5
@@ -66,18 +54,10 @@ BenchOrgan::BenchOrgan(const std::string& scenario) {
     for (int i = 0; i < 64; ++i) renderBlock();
 }
 
-BenchOrgan::~BenchOrgan() { effect->dispatcher(effect, effClose, 0, 0, nullptr, 0); }
-
 void BenchOrgan::renderBlock() {
-    if (!retriggerList.empty())
-        effect->dispatcher(effect, effProcessEvents, 0, 0, retriggerList.data(), 0);
-    effect->processReplacing(effect, nullptr, outputs, kBlock);
-}
-
-void BenchOrgan::set(int index, float value) { effect->setParameter(effect, index, value); }
-
-void BenchOrgan::setStep(int index, int step, int max) {
-    set(index, static_cast<float>(step) / static_cast<float>(max));
+    Organ& organ = rig->organ();
+    for (const MidiMessage& m : retrigger) organ.receiveMidi(m);
+    organ.render(outputs, kBlock);
 }
 
 // Each effect on top of the engine-alone chord, so that the difference to
@@ -86,22 +66,22 @@ void BenchOrgan::effectsScenario(const std::string& scenario, const std::vector<
     if (scenario == "chord-percussion") {
         // Both voices, every note (Poly), the longest decay: still sounding
         // through the measurement.
-        set(param::kUPrcEnb, 1);
-        setStep(param::kUPrcMode, 0, 3);
+        rig->setParameter(param::kUPrcEnb, 1);
+        rig->setStep(param::kUPrcMode, 0, 3);
         for (int k = 0; k < 2; ++k) {
-            setStep(param::kUPrcHrm1 + 3 * k, k == 0 ? 4 : 2, 8);
-            setStep(param::kUPrcHrm1 + 3 * k + 1, 44, 62);
-            setStep(param::kUPrcHrm1 + 3 * k + 2, 62, 62);
+            rig->setStep(param::percussionHarmonic(k), k == 0 ? 4 : 2, 8);
+            rig->setStep(param::percussionLevel(k), 44, 62);
+            rig->setStep(param::percussionDecay(k), 62, 62);
         }
         notes(1, chord);
     } else if (scenario == "chord-phz8" || scenario == "chord-phz12" || scenario == "chord-dlyln") {
-        setStep(param::kVibMode, scenario == "chord-phz8" ? 1 : scenario == "chord-phz12" ? 2 : 3, 3);
-        setStep(param::kVibMix, 31, 62);
+        rig->setStep(param::kVibMode, scenario == "chord-phz8" ? 1 : scenario == "chord-phz12" ? 2 : 3, 3);
+        rig->setStep(param::kVibMix, 31, 62);
         notes(1, chord);
     } else if (scenario == "retrigger" || scenario == "retrigger-click") {
         if (scenario == "retrigger-click") {
-            set(param::kUClckEnb, 1);
-            setStep(param::kUClckLvl, 12, 62);
+            rig->setParameter(param::kUClckEnb, 1);
+            rig->setStep(param::kUClckLvl, 12, 62);
         }
         prepareRetrigger(1, chord);
     } else if (scenario == "program0-silence") {
@@ -113,36 +93,14 @@ void BenchOrgan::effectsScenario(const std::string& scenario, const std::vector<
 }
 
 void BenchOrgan::prepareRetrigger(int channel, const std::vector<int>& keys) {
-    retriggerMidi.assign(2 * keys.size(), VstMidiEvent{});
-    retriggerList.assign(sizeof(VstEvents) + sizeof(VstEvent*) * retriggerMidi.size(), 0);
-    auto* events = reinterpret_cast<VstEvents*>(retriggerList.data());
-    events->numEvents = static_cast<VstInt32>(retriggerMidi.size());
-    for (std::size_t i = 0; i < retriggerMidi.size(); ++i) {
-        VstMidiEvent& m = retriggerMidi[i];
-        m.type = kVstMidiType;
-        m.byteSize = sizeof m;
-        const bool up = i < keys.size();
-        m.midiData[0] = static_cast<char>((up ? 0x80 : 0x90) | (channel - 1));
-        m.midiData[1] = static_cast<char>(keys[i % keys.size()]);
-        m.midiData[2] = up ? 0 : 100;
-        events->events[i] = reinterpret_cast<VstEvent*>(&m);
-    }
+    for (int down = 0; down < 2; ++down)
+        for (int key : keys)
+            retrigger.push_back({0, static_cast<uint8_t>((down ? 0x90 : 0x80) | (channel - 1)), static_cast<uint8_t>(key),
+                                 static_cast<uint8_t>(down ? 100 : 0)});
 }
 
 void BenchOrgan::notes(int channel, const std::vector<int>& keys) {
-    std::vector<VstMidiEvent> midi(keys.size());
-    std::vector<unsigned char> list(sizeof(VstEvents) + sizeof(VstEvent*) * keys.size());
-    auto* events = reinterpret_cast<VstEvents*>(list.data());
-    events->numEvents = static_cast<VstInt32>(keys.size());
-    VstEvent** pointers = events->events;
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        std::memset(&midi[i], 0, sizeof midi[i]);
-        midi[i].type = kVstMidiType;
-        midi[i].byteSize = sizeof midi[i];
-        midi[i].midiData[0] = static_cast<char>(0x90 | (channel - 1));
-        midi[i].midiData[1] = static_cast<char>(keys[i]);
-        midi[i].midiData[2] = 100;
-        pointers[i] = reinterpret_cast<VstEvent*>(&midi[i]);
-    }
-    effect->dispatcher(effect, effProcessEvents, 0, 0, events, 0);
+    std::vector<Midi> on;
+    for (int key : keys) on.push_back(OrganRig::noteOn(channel, key, 100));
+    rig->send(on);
 }

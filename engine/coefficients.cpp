@@ -20,11 +20,8 @@ constexpr double kTwo32 = 4294967296.0;
 
 RateQuantities rateQuantities(double fs) {
     RateQuantities q{};
-    q.inverseRate = 1 / fs;
-    q.samplesPerMs = fs * 0.001;
     q.wheelScale = 33554432.0 / fs;
     q.phaserLow = 1332 / fs;
-    q.phaserHigh = 19998 / fs;
     q.shortDelay = fx::truncToInt32(std::floor(fs * 0.001 * 1.95));
     q.fastDampingQ31 = fx::roundToInt32(pmath::pow(0.001, 83.33333333333333 / fs) * kTwo31);
     return q;
@@ -36,18 +33,13 @@ int32_t rampRateQ30(int32_t zipperTenthsMs, double fs) {
 
 bool isUsableSampleRate(double fs) { return std::isfinite(fs) && fs > 0 && fs <= 768000; }
 
-AttackRelease manualAttackRelease(int step, double fs) {
-    AttackRelease r{};
-    r.shown = fx::truncToInt32(pmath::pow(20, step * kStepScale) * 75);
-    r.attackStep = 100000 / (fs * r.shown);
-    r.envelopeStepQ28 = fx::truncToInt32(r.attackStep * kTwo28);
-    return r;
-}
+int32_t manualAttackShown(int step) { return fx::truncToInt32(pmath::pow(20, step * kStepScale) * 75); }
 
-AttackRelease pedalAttackRelease(int step, double fs) {
+int32_t pedalAttackShown(int step) { return fx::truncToInt32(pmath::pow(5, step * kStepScale) * 600); }
+
+AttackRelease attackRelease(int32_t shownCentiMs, double fs) {
     AttackRelease r{};
-    r.shown = fx::truncToInt32(pmath::pow(5, step * kStepScale) * 600);
-    r.attackStep = 100000 / (fs * r.shown);
+    r.attackStep = 100000 / (fs * shownCentiMs);
     r.envelopeStepQ28 = fx::truncToInt32(r.attackStep * kTwo28);
     return r;
 }

@@ -16,11 +16,8 @@ constexpr int kContinuousMax = 62;
 
 // ---- Sample-rate quantities ----
 struct RateQuantities {
-    double inverseRate;
-    double samplesPerMs;
     double wheelScale;       // 2^25 / fs
-    double phaserLow;        // 1332 / fs
-    double phaserHigh;       // 19998 / fs
+    double phaserLow;        // 1332 / fs: the phaser centre's lowest value
     int32_t shortDelay;      // samples in 1.95 ms
     int32_t fastDampingQ31;  // a 60 dB fall in 12 ms
 };
@@ -32,13 +29,13 @@ int32_t rampRateQ30(int32_t zipperTenthsMs, double fs);
 bool isUsableSampleRate(double fs);
 
 // ---- Envelopes and key click ----
+int32_t manualAttackShown(int step);  // hundredths of a millisecond
+int32_t pedalAttackShown(int step);   // hundredths of a millisecond
 struct AttackRelease {
-    int32_t shown;      // hundredths of a millisecond
     double attackStep;  // fraction of the attack per sample
     int32_t envelopeStepQ28;
 };
-AttackRelease manualAttackRelease(int step, double fs);
-AttackRelease pedalAttackRelease(int step, double fs);
+AttackRelease attackRelease(int32_t shownCentiMs, double fs);
 // Key-click LFO increment: the sweep (cycles * 2^32) spread over the attack.
 uint32_t clickLfoIncrement(double attackStep, double sweep);
 

@@ -10,7 +10,10 @@
 
 #include "engine/fixed_point.h"
 #include "engine/parabolic_sine.h"
-#include "plugin/organ_engine.h"
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace fx {
 
@@ -21,14 +24,24 @@ void modulateOff(const ModulationBlock& block) {
     int32_t* high = block.high;
     const int32_t* lowPerc = block.lowPerc;
     const int32_t* highPerc = block.highPerc;
-    int32_t count = block.count;
-    while (count--) {
-        *low = wrapAdd(*low, *lowPerc++);
-        ++low;
-        *high = wrapAdd(*high, *highPerc++);
-        ++high;
+    const int32_t count = block.count;
+    int32_t i = 0;
+#ifdef __SSE2__
+    // Four at a time with the instructions every processor of both builds has.
+    auto load4 = [](const int32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    auto store4 = [](int32_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); };
+    for (; i + 4 <= count; i += 4) {
+        store4(low + i, _mm_add_epi32(load4(low + i), load4(lowPerc + i)));
+        store4(high + i, _mm_add_epi32(load4(high + i), load4(highPerc + i)));
+    }
+#endif
+    for (; i < count; ++i) {
+        low[i] = wrapAdd(low[i], lowPerc[i]);
+        high[i] = wrapAdd(high[i], highPerc[i]);
     }
 }
+
+PhaserPath fastestPhaserPath() { return vectorUnitAvailable() ? PhaserPath::vector : PhaserPath::portable; }
 
 namespace {
 
@@ -123,9 +136,9 @@ void modulatePhaser(const ModulationBlock& block, const ModulationControls& cont
     const int32_t centre = controls.centreQ30;
     const int32_t depth = controls.depthQ30;
 #ifdef VARNOXEL_VECTOR_PATH
-    const bool vector = path == PhaserPath::vector || (path == PhaserPath::fastest && vectorUnitAvailable());
+    const bool vector = path == PhaserPath::vector;
 #else
-    const bool vector = false;
+    (void)path;
 #endif
     uint32_t phase = lfoPhase;
     int32_t coefficient[kCoefficientRun];
@@ -247,44 +260,27 @@ void modulateDelayLine(const ModulationBlock& block, const ModulationControls& c
     }
 }
 
+namespace {
+
+void offRoutine(const ModulationBlock& block, const ModulationControls&, ModulationState&) { modulateOff(block); }
+
+template <int kStages, PhaserPath kPath>
+void phaserRoutine(const ModulationBlock& block, const ModulationControls& controls, ModulationState& state) {
+    modulatePhaser<kStages>(block, controls, state.lfoPhase, state.phaser, kPath);
+}
+
+void delayLineRoutine(const ModulationBlock& block, const ModulationControls& controls, ModulationState& state) {
+    modulateDelayLine(block, controls, state.lfoPhase, state.lines);
+}
+
+}  // namespace
+
+ModulationRoutines modulationRoutines(PhaserPath phaserPath) {
+    if (phaserPath == PhaserPath::vector)
+        return {{offRoutine, phaserRoutine<8, PhaserPath::vector>, phaserRoutine<12, PhaserPath::vector>,
+                 delayLineRoutine}};
+    return {{offRoutine, phaserRoutine<8, PhaserPath::portable>, phaserRoutine<12, PhaserPath::portable>,
+             delayLineRoutine}};
+}
+
 }  // namespace fx
-
-// ---- The engine's routines ----
-
-const OrganEngine::ModulationRoutine OrganEngine::modulationModeTable[4] = {
-    &OrganEngine::modulationOff, &OrganEngine::modulationPhz8, &OrganEngine::modulationPhz12,
-    &OrganEngine::modulationDlyLn};
-
-fx::ModulationControls OrganEngine::modulationControls() const {
-    fx::ModulationControls c;
-    c.lfoIncrement = static_cast<uint32_t>(ramps.current(ramp::kVibSpeed));
-    c.swing = ramps.current(ramp::kVibDepth);
-    c.delay = static_cast<uint32_t>(ramps.current(ramp::kVibDelay));
-    c.centreQ30 = phaserCentreQ30;
-    c.depthQ30 = phaserDepthQ30;
-    c.feedbackQ30 = phaserFeedbackQ30;
-    c.wetGainQ30 = wetGainQ30;
-    c.dryGainQ30 = dryGainQ30;
-    return c;
-}
-
-// The routines take the count; the end of the low channel is part of the
-// routine signature the render loop calls.
-void OrganEngine::modulationPhz8(int32_t* low, int32_t* high, const int32_t* /*lowEnd*/, const int32_t* lowPerc,
-                                 const int32_t* highPerc, int32_t count) {
-    fx::modulatePhaser<8>({low, high, lowPerc, highPerc, count}, modulationControls(), lfoPhase, phaser);
-}
-
-void OrganEngine::modulationPhz12(int32_t* low, int32_t* high, const int32_t* /*lowEnd*/, const int32_t* lowPerc,
-                                  const int32_t* highPerc, int32_t count) {
-    fx::modulatePhaser<12>({low, high, lowPerc, highPerc, count}, modulationControls(), lfoPhase, phaser);
-}
-
-void OrganEngine::modulationDlyLn(int32_t* low, int32_t* high, const int32_t* /*lowEnd*/, const int32_t* lowPerc,
-                                  const int32_t* highPerc, int32_t count) {
-    fx::modulateDelayLine({low, high, lowPerc, highPerc, count}, modulationControls(), lfoPhase, delayLines);
-}
-
-// Suspend: the phasers start again from silence. The delay lines and the
-// LFO keep what they hold.
-void OrganEngine::clearModulationState() { fx::clearPhaser(phaser); }

@@ -64,13 +64,15 @@ struct ModulationBlock {
 
 void modulateOff(const ModulationBlock& block);
 
-// The phasers run on the processor's vector unit where there is one; both
-// paths compute the same integers, and tests may choose one.
-enum class PhaserPath { fastest, portable, vector };
+// The phasers have a portable path and one on the processor's vector unit;
+// both compute the same integers.
+enum class PhaserPath { portable, vector };
+// The vector path where the processor has the vector unit, else the portable one.
+PhaserPath fastestPhaserPath();
 
 template <int kStages>
 void modulatePhaser(const ModulationBlock& block, const ModulationControls& controls, uint32_t& lfoPhase,
-                    PhaserState& state, PhaserPath path = PhaserPath::fastest);
+                    PhaserState& state, PhaserPath path);
 extern template void modulatePhaser<8>(const ModulationBlock&, const ModulationControls&, uint32_t&,
                                        PhaserState&, PhaserPath);
 extern template void modulatePhaser<12>(const ModulationBlock&, const ModulationControls&, uint32_t&,
@@ -78,5 +80,24 @@ extern template void modulatePhaser<12>(const ModulationBlock&, const Modulation
 
 void modulateDelayLine(const ModulationBlock& block, const ModulationControls& controls, uint32_t& lfoPhase,
                        DelayLines& lines);
+
+// What the effects keep from block to block: the LFO phase the three
+// effects share (it stands still under Off), the phaser stages and the
+// delay lines.
+struct ModulationState {
+    uint32_t lfoPhase = 0;
+    PhaserState phaser = {};
+    DelayLines lines;
+};
+
+// One effect over a block, by VibMode: Off, Phz8, Phz12, DlyLn.
+using ModulationRoutine = void (*)(const ModulationBlock& block, const ModulationControls& controls,
+                                   ModulationState& state);
+constexpr int kModulationModes = 4;
+struct ModulationRoutines {
+    ModulationRoutine byMode[kModulationModes];
+};
+// The table with the phasers on the given path, chosen once by the organ.
+ModulationRoutines modulationRoutines(PhaserPath phaserPath);
 
 }  // namespace fx

@@ -1,7 +1,9 @@
-// Whether the processor offers the 256-bit integer vector unit (AVX2) that
-// the hot loops use when present. Both paths compute the same integers; the
-// portable one runs everywhere else, and tests switch the vector unit off to
-// compare the two.
+// Whether the processor has AVX2. The tonewheel advance uses its 256-bit
+// integer operations, the phasers 128-bit ones (both channels in one
+// register) from the instruction sets every AVX2 processor has. Each of
+// those routines has a portable twin that computes the same integers; an
+// organ asks once, when it is made, and keeps its choice. Tests switch the
+// vector unit off to compare the two.
 #pragma once
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -22,10 +24,10 @@ inline bool& enabledFlag() {
     return enabled;
 }
 
-// Tests only: engines made afterwards take the portable paths.
+// Tests only: organs made afterwards take the portable paths.
 inline void disableForTests() { enabledFlag() = false; }
 
 }  // namespace vector_unit
 
-// Read when an engine is made.
+// Read when an organ (its wheel bank and its routine table) is made.
 inline bool vectorUnitAvailable() { return vector_unit::enabledFlag(); }

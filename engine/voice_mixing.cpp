@@ -9,8 +9,8 @@
 // general path. Both give the same sums.
 #include <utility>
 
+#include "engine/organ.h"
 #include "engine/setup_tables.h"
-#include "plugin/organ_engine.h"
 
 namespace {
 
@@ -119,15 +119,44 @@ inline void renderPercussion(Voice& v, int32_t endLevel, const ToneWheelBank& wh
     v.percussive = silent != -1;
 }
 
+// One sample of a voice in a phase of its key, at envelope `envelope`
+// (attack, release) or at full level (held), into the division's
+// accumulators: the manuals' two bands and percussion sums, or the pedal sum.
+template <bool kManual, PercussionPhase kPhase, typename Accumulators>
+[[gnu::always_inline]] inline void mixVoice(Voice& v, int32_t envelope, int32_t step, const ToneWheelBank& wheels,
+                                            Accumulators& a) {
+    if constexpr (kManual) {
+        const Sums s = manualSums(v, wheels.sample, wheels.band);
+        const int32_t gain = v.velocityGain;
+        if constexpr (kPhase == PercussionPhase::held) {
+            a.low += atFullLevel(s.low, gain);
+            a.high += atFullLevel(s.high, gain);
+        } else {
+            a.low += withEnvelope(s.low, envelope, gain);
+            a.high += withEnvelope(s.high, envelope, gain);
+        }
+        if (v.percussive) renderPercussion<kPhase, voice::kManualPercussion>(v, step, wheels, a.lowPerc, a.highPerc);
+    } else {
+        const int64_t sum = pedalSum(v, wheels.sample);
+        const int32_t gain = v.velocityGain;
+        if constexpr (kPhase == PercussionPhase::held)
+            a.pedal += atFullLevel(sum, gain);
+        else
+            a.pedal += withEnvelope(sum, envelope, gain);
+        if (v.percussive) renderPercussion<kPhase, voice::kPedalPercussion>(v, step, wheels, a.pedal, a.pedal);
+    }
+}
+
 }  // namespace
 
-void OrganEngine::renderManualVoices() {
-    const int32_t* sample = wheels.sample;
-    const uint8_t* band = wheels.band;
-    const int32_t step = manualEnvelopeStepQ28;
-    Accumulators& a = acc;
+// The three phases of a division's voices; the manuals' attacks and
+// releases also sound their key clicks.
+template <bool kManual>
+void Organ::renderDivision(VoiceLists& lists, int32_t step) {
+    const ToneWheelBank& wheels = tones.wheels;
+    RenderState::Accumulators& a = renderState.acc;
 
-    for (ListLink* link = manualAttack.first(); link != manualAttack.end();) {
+    for (ListLink* link = lists.attack.first(); link != lists.attack.end();) {
         Voice* v = IntrusiveList<Voice>::item(link);
         link = link->next;
         const int32_t envelope = fx::wrapAdd(v->envelope, step);
@@ -136,31 +165,20 @@ void OrganEngine::renderManualVoices() {
             v->envelope = kFullEnvelope;
             v->state = voice::kHeld;
             IntrusiveList<Voice>::remove(v);
-            manualHeld.pushBack(v);
+            lists.held.pushBack(v);
             continue;
         }
         v->envelope = envelope;
-        const Sums s = manualSums(*v, sample, band);
-        a.low += withEnvelope(s.low, envelope, v->velocityGain);
-        a.high += withEnvelope(s.high, envelope, v->velocityGain);
-        if (v->percussive)
-            renderPercussion<PercussionPhase::attack, voice::kManualPercussion>(*v, step, wheels, a.lowPerc,
-                                                                                a.highPerc);
-        click::renderKeyDown(*v, ramps.current(v->registration + ramp::kClickDownOffset), clickSettings,
-                             a.high);
+        mixVoice<kManual, PercussionPhase::attack>(*v, envelope, step, wheels, a);
+        if constexpr (kManual)
+            click::renderKeyDown(*v, ramps.current(v->registration + ramp::kClickDownOffset), click.settings,
+                                 a.high);
     }
 
-    for (ListLink* link = manualHeld.first(); link != manualHeld.end(); link = link->next) {
-        Voice* v = IntrusiveList<Voice>::item(link);
-        const Sums s = manualSums(*v, sample, band);
-        a.low += atFullLevel(s.low, v->velocityGain);
-        a.high += atFullLevel(s.high, v->velocityGain);
-        if (v->percussive)
-            renderPercussion<PercussionPhase::held, voice::kManualPercussion>(*v, step, wheels, a.lowPerc,
-                                                                              a.highPerc);
-    }
+    for (ListLink* link = lists.held.first(); link != lists.held.end(); link = link->next)
+        mixVoice<kManual, PercussionPhase::held>(*IntrusiveList<Voice>::item(link), kFullEnvelope, step, wheels, a);
 
-    for (ListLink* link = manualRelease.first(); link != manualRelease.end();) {
+    for (ListLink* link = lists.release.first(); link != lists.release.end();) {
         Voice* v = IntrusiveList<Voice>::item(link);
         link = link->next;
         if (v->envelope <= step) {
@@ -169,59 +187,11 @@ void OrganEngine::renderManualVoices() {
         }
         const int32_t envelope = v->envelope - step;
         v->envelope = envelope;
-        const Sums s = manualSums(*v, sample, band);
-        a.low += withEnvelope(s.low, envelope, v->velocityGain);
-        a.high += withEnvelope(s.high, envelope, v->velocityGain);
-        if (v->percussive)
-            renderPercussion<PercussionPhase::release, voice::kManualPercussion>(*v, step, wheels, a.lowPerc,
-                                                                                 a.highPerc);
-        click::renderKeyUp(*v, ramps.current(v->registration + ramp::kClickUpOffset), clickSettings, a.high);
+        mixVoice<kManual, PercussionPhase::release>(*v, envelope, step, wheels, a);
+        if constexpr (kManual)
+            click::renderKeyUp(*v, ramps.current(v->registration + ramp::kClickUpOffset), click.settings, a.high);
     }
 }
 
-void OrganEngine::renderPedalVoices() {
-    const int32_t* sample = wheels.sample;
-    const int32_t step = pedalEnvelopeStepQ28;
-    Accumulators& a = acc;
-
-    for (ListLink* link = pedalAttack.first(); link != pedalAttack.end();) {
-        Voice* v = IntrusiveList<Voice>::item(link);
-        link = link->next;
-        const int32_t envelope = fx::wrapAdd(v->envelope, step);
-        if (envelope > kFullEnvelope) {
-            v->envelope = kFullEnvelope;
-            v->state = voice::kHeld;
-            IntrusiveList<Voice>::remove(v);
-            pedalHeld.pushBack(v);
-            continue;
-        }
-        v->envelope = envelope;
-        a.pedal += withEnvelope(pedalSum(*v, sample), envelope, v->velocityGain);
-        if (v->percussive)
-            renderPercussion<PercussionPhase::attack, voice::kPedalPercussion>(*v, step, wheels, a.pedal,
-                                                                               a.pedal);
-    }
-
-    for (ListLink* link = pedalHeld.first(); link != pedalHeld.end(); link = link->next) {
-        Voice* v = IntrusiveList<Voice>::item(link);
-        a.pedal += atFullLevel(pedalSum(*v, sample), v->velocityGain);
-        if (v->percussive)
-            renderPercussion<PercussionPhase::held, voice::kPedalPercussion>(*v, step, wheels, a.pedal,
-                                                                             a.pedal);
-    }
-
-    for (ListLink* link = pedalRelease.first(); link != pedalRelease.end();) {
-        Voice* v = IntrusiveList<Voice>::item(link);
-        link = link->next;
-        if (v->envelope <= step) {
-            endVoice(v);
-            continue;
-        }
-        const int32_t envelope = v->envelope - step;
-        v->envelope = envelope;
-        a.pedal += withEnvelope(pedalSum(*v, sample), envelope, v->velocityGain);
-        if (v->percussive)
-            renderPercussion<PercussionPhase::release, voice::kPedalPercussion>(*v, step, wheels, a.pedal,
-                                                                                a.pedal);
-    }
-}
+template void Organ::renderDivision<true>(VoiceLists&, int32_t);
+template void Organ::renderDivision<false>(VoiceLists&, int32_t);

@@ -4,7 +4,7 @@ void EventQueue::reset(uint32_t horizon) {
     // Free list: circular through its sentinel, nodes in pool order.
     freeList.next = &freeList;
     freeList.prev = &freeList;
-    for (EvNode& node : pool) {
+    for (EventNode& node : pool) {
         node.next = freeList.next;
         node.prev = &freeList;
         freeList.next->prev = &node;
@@ -15,13 +15,13 @@ void EventQueue::reset(uint32_t horizon) {
 }
 
 bool EventQueue::add(uint32_t time, int32_t code, int32_t value) {
-    EvNode* node = freeList.next;
+    EventNode* node = freeList.next;
     if (node == &freeList) return false;
     freeList.next = node->next;
     node->next->prev = &freeList;
 
     // From the late end towards the start marker (time 0, which stops every walk).
-    EvNode* stop = endMarker.next;
+    EventNode* stop = endMarker.next;
     while (stop != &startMarker && stop->time > time) stop = stop->next;
     node->time = time;
     node->code = code;
@@ -33,7 +33,7 @@ bool EventQueue::add(uint32_t time, int32_t code, int32_t value) {
     return true;
 }
 
-void EventQueue::consume(EvNode* node) {
+void EventQueue::consume(EventNode* node) {
     node->prev->next = node->next;
     node->next->prev = node->prev;
     node->next = freeList.next;
@@ -44,6 +44,6 @@ void EventQueue::consume(EvNode* node) {
 
 int EventQueue::pending() const {
     int n = 0;
-    for (const EvNode* node = startMarker.prev; node != &endMarker; node = node->prev) ++n;
+    for (const EventNode* node = startMarker.prev; node != &endMarker; node = node->prev) ++n;
     return n;
 }

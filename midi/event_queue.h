@@ -9,9 +9,9 @@
 
 #include <cstdint>
 
-struct EvNode {
-    EvNode* prev;
-    EvNode* next;
+struct EventNode {
+    EventNode* prev;
+    EventNode* next;
     uint32_t time;  // frame of the block at which the event falls due
     int32_t code;
     int32_t value;
@@ -57,18 +57,18 @@ public:
 
     // The earliest pending event, or null when none is pending. The end
     // marker is never handed out, whatever the frame.
-    EvNode* earliest() { return startMarker.prev == &endMarker ? nullptr : startMarker.prev; }
+    EventNode* earliest() { return startMarker.prev == &endMarker ? nullptr : startMarker.prev; }
     // Time of the earliest event; the horizon when none is pending.
     uint32_t earliestTime() const { return startMarker.prev->time; }
     // Unlinks a node handed out by earliest() and returns it to the pool.
-    void consume(EvNode* node);
+    void consume(EventNode* node);
 
     bool empty() const { return startMarker.prev == &endMarker; }
     int pending() const;
 
 private:
-    EvNode pool[kPoolSize];
-    EvNode freeList;  // sentinel of the circular free list
-    EvNode startMarker;
-    EvNode endMarker;
+    EventNode pool[kPoolSize];
+    EventNode freeList;  // sentinel of the circular free list
+    EventNode startMarker;
+    EventNode endMarker;
 };

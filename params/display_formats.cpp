@@ -1,25 +1,23 @@
-// The display kinds. Every formatter reads paramShown only, so the display
-// shows the step the engine uses, never a value between two steps.
+// The display kinds. Each formats the shown value of the step the engine
+// uses, never a value between two steps.
 #include <cstdlib>
 
 #include "params/display_text.h"
-#include "params/parameter_indices.h"
-#include "plugin/organ_engine.h"
+#include "params/parameter_model.h"
 
-using params::DisplayText;
-
+namespace params {
 namespace {
-
-constexpr VstInt32 kVibModeIndex = 40;
-constexpr VstInt32 kWhlModeIndex = 72;
 
 constexpr const char* kPercussionModeNames[] = {"Poly  ", "Mono  ", "HiNote", "STrgr "};
 constexpr const char* kModulationModeNames[] = {"Off  ", "Phz8 ", "Phz12", "DlyLn"};
 constexpr const char* kWheelSetNames[] = {"91 Grs ", "6k Eq  ", "10k Eq ", "Full Eq", "Exp Eq "};
+// The footages of the drawbars S1 S3 H1 H2 H3 H4 H5 H6 H8, as the harmonic
+// parameters name the drawbar whose wheel sounds.
+constexpr const char* kFootageNames[] = {"S1", "S3", "H1", "H2", "H3", "H4", "H5", "H6", "H8"};
 
 // The fixed-point kinds print a sign place (a space when not negative), then
 // the quotient and the remainder of |v| by a power of ten.
-void writeFixedPoint(char* text, VstInt32 v, VstInt32 unit, int quotientWidth, int remainderWidth) {
+void writeFixedPoint(char* text, std::int32_t v, std::int32_t unit, int quotientWidth, int remainderWidth) {
     const long long magnitude = std::llabs(static_cast<long long>(v));
     DisplayText(text)
         .character(v < 0 ? '-' : ' ')
@@ -31,62 +29,47 @@ void writeFixedPoint(char* text, VstInt32 v, VstInt32 unit, int quotientWidth, i
 
 }  // namespace
 
-void OrganEngine::formatDrawbar(char* text, VstInt32 index) const {
-    // Thirds of a drawbar position; the factor is slightly above 1/3.
-    DisplayText(text).fixed(static_cast<double>(parameterShown(index)) * 0.3333375, 2, 4).text("   ");
-}
-
-void OrganEngine::formatFootage(char* text, VstInt32 index) const {
-    // The footage part of the selected drawbar's name: "Upr H8" gives "H8".
-    DisplayText(text).text(parameterTable[parameterShown(index)].name + 4);
-}
-
-void OrganEngine::formatInteger(char* text, VstInt32 index) const {
-    DisplayText(text).integer(parameterShown(index), 3).text("     ");
-}
-
-void OrganEngine::formatTenths(char* text, VstInt32 index) const {
-    writeFixedPoint(text, parameterShown(index), 10, 0, 1);
-}
-
-void OrganEngine::formatHundredths(char* text, VstInt32 index) const {
-    writeFixedPoint(text, parameterShown(index), 100, 0, 2);
-}
-
-void OrganEngine::formatThousandths(char* text, VstInt32 index) const {
-    writeFixedPoint(text, parameterShown(index), 1000, 2, 3);
-}
-
-void OrganEngine::formatOnOff(char* text, VstInt32 index) const {
-    DisplayText(text).text(parameterShown(index) != 0 ? "On  " : "Off ");
-}
-
-void OrganEngine::formatPercussionMode(char* text, VstInt32 index) const {
-    DisplayText(text).text(kPercussionModeNames[parameterShown(index)]);
-}
-
-void OrganEngine::formatOneDecimal(char* text, VstInt32 index) const {
-    DisplayText(text).fixed(static_cast<double>(parameterShown(index)), 1, 3).text("   ");
-}
-
-void OrganEngine::formatModulationMode(char* text, VstInt32 /*index*/) const {
-    DisplayText(text).text(kModulationModeNames[parameterShown(kVibModeIndex)]);
-}
-
-void OrganEngine::formatWheelSet(char* text, VstInt32 /*index*/) const {
-    DisplayText(text).text(kWheelSetNames[parameterShown(kWhlModeIndex)]);
-}
-
-void OrganEngine::formatParameterDisplay(VstInt32 index, char* text) const {
-    if (!text) return;
-    if (!params::isParameterIndex(index)) {
+void formatDisplay(int index, std::int32_t shown, char* text) {
+    if (!param::isIndex(index)) {
         *text = 0;
         return;
     }
-    // Through a local: GCC 12's bounds sanitizer misreads an indexed table
-    // inside a member-routine call.
-    const Formatter format = parameterTable[index].formatter;
-    (this->*format)(text, index);
+    switch (kParameterRows[index].display) {
+        case Display::drawbar:
+            // Thirds of a drawbar position; the factor is slightly above 1/3.
+            DisplayText(text).fixed(static_cast<double>(shown) * 0.3333375, 2, 4).text("   ");
+            return;
+        case Display::footage:
+            DisplayText(text).text(kFootageNames[shown]);
+            return;
+        case Display::integer:
+            DisplayText(text).integer(shown, 3).text("     ");
+            return;
+        case Display::tenths:
+            writeFixedPoint(text, shown, 10, 0, 1);
+            return;
+        case Display::hundredths:
+            writeFixedPoint(text, shown, 100, 0, 2);
+            return;
+        case Display::thousandths:
+            writeFixedPoint(text, shown, 1000, 2, 3);
+            return;
+        case Display::onOff:
+            DisplayText(text).text(shown != 0 ? "On  " : "Off ");
+            return;
+        case Display::percussionMode:
+            DisplayText(text).text(kPercussionModeNames[shown]);
+            return;
+        case Display::oneDecimal:
+            DisplayText(text).fixed(static_cast<double>(shown), 1, 3).text("   ");
+            return;
+        case Display::modulationMode:
+            DisplayText(text).text(kModulationModeNames[shown]);
+            return;
+        case Display::wheelSet:
+            DisplayText(text).text(kWheelSetNames[shown]);
+            return;
+    }
 }
 
-void OrganEngine::getParameterDisplay(VstInt32 index, char* text) { formatParameterDisplay(index, text); }
+}  // namespace params

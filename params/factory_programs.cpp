@@ -1,24 +1,24 @@
 // The 32 factory registrations, written as steps in three tables and a list
 // of the steps all programs share; the stored values, step / max, are worked
 // out from them.
-#include <array>
+#include "params/factory_programs.h"
+
 #include <cstdint>
 
-#include "plugin/organ_engine.h"
-
+namespace params {
 namespace {
 
-constexpr int kManualDrawbars = 9;
-constexpr int kPedalDrawbars = 6;
+constexpr int kNumPrograms = param::kPrograms;
+constexpr int kNumParameters = param::kCount;
 
 // Drawbar steps in footage order S1 S3 H1 H2 H3 H4 H5 H6 H8 (thirds of a
 // position, 0..24) and the wheel set.
 struct Registration {
     const char* name;
-    std::uint8_t upper[kManualDrawbars];  // parameters 0..8
-    std::uint8_t lower[kManualDrawbars];  // 20..28
-    std::uint8_t pedal[kPedalDrawbars];   // 50..55
-    std::uint8_t wheelSet;                // 72
+    std::uint8_t upper[param::kManualDrawbarCount];
+    std::uint8_t lower[param::kManualDrawbarCount];
+    std::uint8_t pedal[param::kPedalDrawbarCount];
+    std::uint8_t wheelSet;
 };
 
 // clang-format off
@@ -59,7 +59,9 @@ constexpr Registration kRegistrations[kNumPrograms] = {
 };
 
 // Upper percussion and click, then modulation.
-constexpr VstInt32 kUpperColumns[] = {10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 40, 41, 42, 43, 44};
+using namespace param;
+constexpr int kUpperColumns[] = {kUPrcEnb,  kUPrcMode, kUPrcHrm1, kUPrcLvl1, kUPrcDcy1, kUPrcHrm2, kUPrcLvl2, kUPrcDcy2,
+                                 kUClckEnb, kUClckLvl, kVibMode,  kVibMix,   kVibSpeed, kVibDepth, kVibDelay};
 constexpr std::uint8_t kUpperSteps[kNumPrograms][std::size(kUpperColumns)] = {
     // Enb Mode Hrm1 Lvl1 Dcy1 Hrm2 Lvl2 Dcy2 ClckEnb ClckLvl | VibMode Mix Speed Depth Delay
     { 1, 3, 4,44,31, 0, 0, 0, 1,12, 2,31,59,35,22},  // 0
@@ -97,7 +99,10 @@ constexpr std::uint8_t kUpperSteps[kNumPrograms][std::size(kUpperColumns)] = {
 };
 
 // Pedal percussion and the pedal attack.
-constexpr VstInt32 kPedalColumns[] = {57, 58, 59, 60, 61, 62, 63, 64, 65, 66, 67, 68, 69, 70};
+constexpr int kPedalColumns[] = {kPPrcEnb,           kPAtkRel,           percussionHarmonic(4), percussionLevel(4),
+                                 percussionDecay(4), percussionHarmonic(5), percussionLevel(5), percussionDecay(5),
+                                 percussionHarmonic(6), percussionLevel(6), percussionDecay(6), percussionHarmonic(7),
+                                 percussionLevel(7), percussionDecay(7)};
 constexpr std::uint8_t kPedalSteps[kNumPrograms][std::size(kPedalColumns)] = {
     // Enb AtkRel Hrm1 Lvl1 Dcy1 Hrm2 Lvl2 Dcy2 Hrm3 Lvl3 Dcy3 Hrm4 Lvl4 Dcy4
     { 1,37, 0,41,32, 1,24,22, 2,40, 6, 3,26, 5},  // 0
@@ -136,34 +141,33 @@ constexpr std::uint8_t kPedalSteps[kNumPrograms][std::size(kPedalColumns)] = {
 // clang-format on
 
 struct SharedStep {
-    VstInt32 index;
+    int index;
     std::uint8_t step;
 };
 
 constexpr SharedStep kSharedSteps[] = {
     // Velocity switches of the three divisions.
-    {9, 0},
-    {29, 0},
-    {56, 0},
+    {kUVelEnb, 0},
+    {kLVelEnb, 0},
+    {kPVelEnb, 0},
     // Lower percussion and click.
-    {30, 0},
-    {31, 0},
-    {32, 0},
-    {33, 0},
-    {34, 0},
-    {35, 0},
-    {36, 0},
-    {37, 0},
-    {38, 0},
-    {39, 0},
-    // MnAtkRel, ClickFrq, ClickAux, XOvrEnb, XOvrFreq, DBHFTrm, Tune.
-    {45, 37},
-    {46, 18},
-    {47, 34},
-    {48, 0},
-    {49, 31},
-    {71, 31},
-    {73, 31},
+    {kLPrcEnb, 0},
+    {kLPrcMode, 0},
+    {kLPrcHrm1, 0},
+    {kLPrcLvl1, 0},
+    {kLPrcDcy1, 0},
+    {kLPrcHrm2, 0},
+    {kLPrcLvl2, 0},
+    {kLPrcDcy2, 0},
+    {kLClckEnb, 0},
+    {kLClckLvl, 0},
+    {kMnAtkRel, 37},
+    {kClickFrq, 18},
+    {kClickAux, 34},
+    {kXOvrEnb, 0},
+    {kXOvrFreq, 31},
+    {kDBHFTrm, 31},
+    {kTune, 31},
 };
 
 using ProgramSteps = std::array<std::uint8_t, kNumParameters>;
@@ -173,12 +177,12 @@ constexpr std::array<ProgramSteps, kNumPrograms> kFactorySteps = [] {
     for (int p = 0; p < kNumPrograms; ++p) {
         const Registration& r = kRegistrations[p];
         ProgramSteps& steps = all[p];
-        for (int j = 0; j < kManualDrawbars; ++j) {
-            steps[j] = r.upper[j];
-            steps[20 + j] = r.lower[j];
+        for (int j = 0; j < kManualDrawbarCount; ++j) {
+            steps[kUpperDrawbars + j] = r.upper[j];
+            steps[kLowerDrawbars + j] = r.lower[j];
         }
-        for (int j = 0; j < kPedalDrawbars; ++j) steps[50 + j] = r.pedal[j];
-        steps[72] = r.wheelSet;
+        for (int j = 0; j < kPedalDrawbarCount; ++j) steps[kPedalDrawbars + j] = r.pedal[j];
+        steps[kWhlMode] = r.wheelSet;
         for (std::size_t c = 0; c < std::size(kUpperColumns); ++c)
             steps[kUpperColumns[c]] = kUpperSteps[p][c];
         for (std::size_t c = 0; c < std::size(kPedalColumns); ++c)
@@ -191,11 +195,11 @@ constexpr std::array<ProgramSteps, kNumPrograms> kFactorySteps = [] {
 // Every parameter takes its step from exactly one of the tables above.
 constexpr bool everyParameterHasOneSource() {
     int sources[kNumParameters] = {};
-    for (int j = 0; j < kManualDrawbars; ++j) ++sources[j], ++sources[20 + j];
-    for (int j = 0; j < kPedalDrawbars; ++j) ++sources[50 + j];
-    ++sources[72];
-    for (VstInt32 index : kUpperColumns) ++sources[index];
-    for (VstInt32 index : kPedalColumns) ++sources[index];
+    for (int j = 0; j < kManualDrawbarCount; ++j) ++sources[kUpperDrawbars + j], ++sources[kLowerDrawbars + j];
+    for (int j = 0; j < kPedalDrawbarCount; ++j) ++sources[kPedalDrawbars + j];
+    ++sources[kWhlMode];
+    for (int index : kUpperColumns) ++sources[index];
+    for (int index : kPedalColumns) ++sources[index];
     for (const SharedStep& s : kSharedSteps) ++sources[s.index];
     for (int count : sources)
         if (count != 1) return false;
@@ -206,24 +210,22 @@ static_assert(everyParameterHasOneSource());
 // Lwr H6 and PPrcHrm1 come from the tables, and are 0 in every program.
 constexpr bool lowerH6AndFirstPedalHarmonicAreZero() {
     for (const ProgramSteps& steps : kFactorySteps)
-        if (steps[27] != 0 || steps[59] != 0) return false;
+        if (steps[kLowerDrawbars + 7] != 0 || steps[kPPrcHrm1] != 0) return false;
     return true;
 }
 static_assert(lowerH6AndFirstPedalHarmonicAreZero());
 
-std::array<OrganEngine::ProgramRecord, kNumPrograms> buildFactoryPrograms() {
-    std::array<OrganEngine::ProgramRecord, kNumPrograms> records{};
-    for (int p = 0; p < kNumPrograms; ++p) {
-        for (VstInt32 index = 0; index < kNumParameters; ++index)
-            records[p].values[index] =
-                static_cast<float>(kFactorySteps[p][index]) / OrganEngine::parameterTable[index].max;
-        vst_strncpy(records[p].name, kRegistrations[p].name, OrganEngine::kProgramNameSize);
-    }
-    return records;
-}
-
 }  // namespace
 
-// Filled when the library loads, after the parameter table (a constant).
-const std::array<OrganEngine::ProgramRecord, kNumPrograms> OrganEngine::factoryPrograms =
-    buildFactoryPrograms();
+const std::array<ProgramRecord, param::kPrograms> kFactoryPrograms = [] {
+    std::array<ProgramRecord, param::kPrograms> records{};
+    for (int p = 0; p < kNumPrograms; ++p) {
+        for (int index = 0; index < kNumParameters; ++index)
+            records[p].values[index] = valueOf(index, kFactorySteps[p][index]);
+        const char* name = kRegistrations[p].name;
+        for (int c = 0; c + 1 < kProgramNameSize && name[c] != 0; ++c) records[p].name[c] = name[c];
+    }
+    return records;
+}();
+
+}  // namespace params

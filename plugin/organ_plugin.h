@@ -1,14 +1,89 @@
-// The class the entry point creates: the engine plus its editor.
+// The organ as a VST 2 instrument: the one class that knows the interface.
+// It adapts the host's calls to the organ (engine/organ.h) and the
+// parameter store (params/), converts the host's events, hands parameter
+// changes from the host's threads to the audio thread, and owns the files
+// beside the library and the editor.
 #pragma once
 
+#include "engine/organ.h"
+#include "params/change_hand_over.h"
+#include "params/parameter_store.h"
 #include "platform/out_of_memory.h"
-#include "plugin/organ_engine.h"
+#include "plugin/deferred_reports.h"
+#include "plugin/diagnostics.h"
+#include "plugin/module_files.h"
+#include "vst/audio_effect_x.h"
 
-class OrganPlugin : public OrganEngine, public platform::ReportsOutOfMemory {
+class OrganPlugin : public AudioEffectX, private OrganListener, public platform::ReportsOutOfMemory {
 public:
+    static constexpr VstInt32 kUniqueId = 0x7A513437;  // 'zQ47'
+
+    // With the files beside this library and the configuration read there.
     explicit OrganPlugin(audioMasterCallback audioMaster);
+    // With the given files and configuration (tests).
+    OrganPlugin(audioMasterCallback audioMaster, const ModuleFiles& files);
     ~OrganPlugin() override;
 
-    // The engine's change; the editor's control then follows the stored value.
+    // What the host reads back; for diagnostics and tests.
+    const params::ParameterStore& parameters() const { return store; }
+    params::ProgramBank& programBank() { return store.bank(); }
+
+    // Audio thread.
+    VstInt32 processEvents(VstEvents* events) override;
+    void processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) override;
+    void process(float** inputs, float** outputs, VstInt32 sampleFrames) override;
+
+    // Set-up.
+    void setSampleRate(float rate) override;
+    void setBlockSize(VstInt32 size) override;
+    void suspend() override;
+    void resume() override;
+
+    // Parameters and programs.
     void setParameter(VstInt32 index, float value) override;
+    float getParameter(VstInt32 index) override;
+    void getParameterLabel(VstInt32 index, char* label) override;
+    void getParameterDisplay(VstInt32 index, char* text) override;
+    void getParameterName(VstInt32 index, char* text) override;
+    VstInt32 getProgram() override;
+    void setProgram(VstInt32 program) override;
+    void setProgramName(char* name) override;
+    void getProgramName(char* name) override;
+    bool getProgramNameIndexed(VstInt32 category, VstInt32 index, char* text) override;
+    bool copyProgram(VstInt32 destination) override;
+
+    // Identity and capabilities.
+    bool getOutputProperties(VstInt32 index, VstPinProperties* properties) override;
+    bool getEffectName(char* name) override;
+    bool getVendorString(char* text) override;
+    bool getProductString(char* text) override;
+    VstInt32 getVendorVersion() override;
+    VstInt32 canDo(char* text) override;
+
+    // Shows the reports the audio thread recorded, on calls that hosts make
+    // from their user-interface thread, then answers as the base does.
+    VstIntPtr dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) override;
+
+private:
+    // What the organ tells the plug-in.
+    void controllerSetsParameter(int index, float value) override;
+    void programChangeFromMidi(int program) override;
+    void changesMayBeHandedOver() override;
+    void reportDue(OrganReport report) override;
+    void midiWanted() override;
+    void allocationFailed(const char* what) override;
+
+    // Makes `program` current and applies all of its values through
+    // setParameter, so that the editor follows.
+    void loadProgram(int program);
+    // Audio thread (and construction): the engine work of every parameter
+    // changed since the last hand-over, in the order of a program load.
+    void handOverChanges();
+
+    ModuleFiles files;
+    DebugLog debugLog;
+    params::ParameterStore store;
+    params::ChangeHandOver changes;
+    DeferredReports reports;
+    Organ organ;
 };

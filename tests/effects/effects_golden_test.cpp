@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine_parameters.h"
+#include "engine/organ_parameters.h"
 #include "engine/vector_unit.h"
-#include "tests/effects/effects_host.h"
+#include "tests/effects/effects_events.h"
 #include "tests/support/golden_hashes.h"
 
 namespace {
@@ -26,16 +26,16 @@ uint64_t fnv1a(uint64_t hash, const std::vector<float>& samples) {
 }
 
 struct Recorder {
-    EffectsHost host;
+    OrganRig host;
     uint64_t hash = 14695981039346656037ull;
-    void play(const std::vector<Event>& events, int frames, int block = 0) {
-        const Take t = host.play(events, frames, block);
+    void play(const std::vector<Midi>& events, int frames, int block = 0) {
+        const Block t = host.play(events, frames, block);
         for (const auto& channel : t.out) hash = fnv1a(hash, channel);
     }
     void step(int index, int s, int max) { host.setStep(index, s, max); }
 };
 
-int ms(double t) { return EffectsHost::framesOf(t); }
+int ms(double t) { return framesOf(t); }
 
 void registration(Recorder& r, const std::vector<int>& upper) {
     for (int i = 0; i < 9; ++i) r.step(param::kUpperDrawbars + i, upper[static_cast<std::size_t>(i)], 24);

@@ -8,46 +8,46 @@
 #include <vector>
 
 #include "engine/coefficients.h"
-#include "engine/engine_parameters.h"
-#include "tests/effects/effects_host.h"
+#include "engine/organ_parameters.h"
+#include "tests/effects/effects_events.h"
 
 namespace {
 
 constexpr int kDrawbarMax = 24;
 constexpr int kContinuousMax = 62;
 
-int frames(double ms) { return EffectsHost::framesOf(ms); }
+int frames(double ms) { return framesOf(ms); }
 
 // Every drawbar in, percussion, click, crossover and effect off, so that a
 // test hears only what it switches on.
-void quiet(EffectsHost& h) {
+void quiet(OrganRig& h) {
     for (int i = 0; i < 9; ++i) {
-        h.setValue(param::kUpperDrawbars + i, 0);
-        h.setValue(param::kLowerDrawbars + i, 0);
+        h.setParameter(param::kUpperDrawbars + i, 0);
+        h.setParameter(param::kLowerDrawbars + i, 0);
     }
-    for (int i = 0; i < 6; ++i) h.setValue(param::kPedalDrawbars + i, 0);
+    for (int i = 0; i < 6; ++i) h.setParameter(param::kPedalDrawbars + i, 0);
     for (int i : {param::kUPrcEnb, param::kLPrcEnb, param::kPPrcEnb, param::kUClckEnb, param::kLClckEnb,
                   param::kXOvrEnb, param::kVibMode, param::kUVelEnb, param::kLVelEnb, param::kPVelEnb})
-        h.setValue(i, 0);
-    h.setValue(param::kTune, 0.5f);      // 0 cents
-    h.setValue(param::kWhlMode, 0.75f);  // equal temperament, no fold
-    h.setValue(param::kDBHFTrm, 1.0f);
+        h.setParameter(i, 0);
+    h.setParameter(param::kTune, 0.5f);      // 0 cents
+    h.setParameter(param::kWhlMode, 0.75f);  // equal temperament, no fold
+    h.setParameter(param::kDBHFTrm, 1.0f);
     h.setStep(param::kMnAtkRel, 37, kContinuousMax);
     h.play({}, 4096);  // the drawbar ramps reach 0
 }
 
 // Upper percussion voice 1 alone, on drawbar `harmonic` (2 = H1, the
 // note's own pitch).
-void upperPercussion(EffectsHost& h, int trigger, int decayStep = 31, int harmonic = 2, int level = 50) {
-    h.setValue(param::kUPrcEnb, 1);
+void upperPercussion(OrganRig& h, int trigger, int decayStep = 31, int harmonic = 2, int level = 50) {
+    h.setParameter(param::kUPrcEnb, 1);
     h.setStep(param::kUPrcMode, trigger, 3);
     h.setStep(param::kUPrcHrm1, harmonic, 8);
     h.setStep(param::kUPrcHrm1 + 1, level, kContinuousMax);
     h.setStep(param::kUPrcHrm1 + 2, decayStep, kContinuousMax);
-    h.setValue(param::kUPrcHrm1 + 4, 0);  // voice 2 off
+    h.setParameter(param::kUPrcHrm1 + 4, 0);  // voice 2 off
 }
 
-void upperDrawbars(EffectsHost& h) {
+void upperDrawbars(OrganRig& h) {
     for (int i = 0; i < 9; ++i) h.setStep(param::kUpperDrawbars + i, (i * 5) % 25, kDrawbarMax);
 }
 
@@ -63,7 +63,7 @@ struct TriggerCase {
     const char* what;
     int trigger;
     int decayStep;
-    std::vector<Event> events;
+    std::vector<Midi> events;
     std::vector<Check> checks;
 };
 
@@ -72,17 +72,17 @@ protected:
     // The percussion tone of `note` struck alone at 0, in the same window
     // relative to its strike as a check uses.
     double alone(int note, double fromMs, int decayStep) {
-        EffectsHost h;
+        OrganRig h;
         quiet(h);
         upperPercussion(h, perc::kPoly, decayStep);
-        const Take t = h.play({noteOn(0, note)}, frames(fromMs + 60));
+        const Block t = h.play({noteOn(0, note)}, frames(fromMs + 60));
         return toneAmplitude(t.out[0], frames(fromMs), frames(50), noteHz(note));
     }
 
-    void expectChecks(const TriggerCase& c, const Take& t) {
+    void expectChecks(const TriggerCase& c, const Block& t) {
         for (const Check& check : c.checks) {
             double struck = 0;
-            for (const Event& e : c.events)
+            for (const Midi& e : c.events)
                 if (e.status == 0x90 && e.d1 == check.note) struck = e.frame / 44.1;
             const double reference = alone(check.note, check.fromMs - struck, c.decayStep);
             ASSERT_GT(reference, 1e-4) << c.what;
@@ -134,10 +134,10 @@ std::vector<TriggerCase> triggerCases() {
 
 TEST_F(PercussionSound, TriggerModes) {
     for (const TriggerCase& c : triggerCases()) {
-        EffectsHost h;
+        OrganRig h;
         quiet(h);
         upperPercussion(h, c.trigger, c.decayStep);
-        const Take t = h.play(c.events, frames(480));
+        const Block t = h.play(c.events, frames(480));
         expectChecks(c, t);
     }
 }
@@ -147,9 +147,9 @@ TEST_F(PercussionSound, TriggerWindowRunsOnSampleTimeNotTheWallClock) {
     // single-trigger chord is judged the same: on the frames rendered.
     const TriggerCase late = triggerCases()[8];
     ASSERT_EQ(std::string(late.what), "STrgr: a note added after the window");
-    Take takes[2];
+    Block takes[2];
     for (bool realTime : {false, true}) {
-        EffectsHost h;
+        OrganRig h;
         quiet(h);
         upperPercussion(h, late.trigger, late.decayStep);
         takes[realTime] = h.play(late.events, frames(180), 0, realTime);
@@ -160,11 +160,11 @@ TEST_F(PercussionSound, TriggerWindowRunsOnSampleTimeNotTheWallClock) {
 
 TEST_F(PercussionSound, HeldDecayFalls40DecibelsInTheShownTime) {
     for (int step : {10, 31}) {
-        EffectsHost h;
+        OrganRig h;
         quiet(h);
         upperPercussion(h, perc::kPoly, step, 8, kContinuousMax);  // H8: a fast tone to follow
         const double shownMs = coeff::percussionDecayShown(step);
-        const Take t = h.play({noteOn(0, 60)}, frames(shownMs * 1.3 + 50));
+        const Block t = h.play({noteOn(0, 60)}, frames(shownMs * 1.3 + 50));
         // Peak of each 2 ms: the envelope of the tone.
         std::vector<double> envelope;
         for (int from = 0; from + frames(2) <= static_cast<int>(t.out[0].size()); from += frames(2))
@@ -182,11 +182,11 @@ TEST_F(PercussionSound, HeldDecayFalls40DecibelsInTheShownTime) {
 TEST_F(PercussionSound, ReleaseDuringAttackFallsLinearly) {
     // A 15 ms attack released after 8 ms: the percussion falls from where it
     // got to as fast as it rose, and then nothing sounds (no drawbars, no click).
-    EffectsHost h;
+    OrganRig h;
     quiet(h);
     h.setStep(param::kMnAtkRel, kContinuousMax, kContinuousMax);
     upperPercussion(h, perc::kPoly, 31, 8, kContinuousMax);
-    const Take t = h.play({noteOn(0, 60), noteOff(frames(8), 60)}, frames(40));
+    const Block t = h.play({noteOn(0, 60), noteOff(frames(8), 60)}, frames(40));
     // The peak of each millisecond: mirrored about the release, and in
     // equal steps on the way up.
     const auto level = [&](double ms) { return peakOf(t.out[0], frames(ms - 0.5), frames(ms + 0.5)); };
@@ -200,13 +200,13 @@ TEST_F(PercussionSound, CutTopNoteReleasedFallsToSilence) {
     // 48 rises for 5 ms, is cut by 72 and falls for 2 ms of its attack, then
     // is released: its steps are negative now, and it must still fall, to
     // nothing by 10 ms. The crossover puts 48 alone on output 0.
-    EffectsHost h;
+    OrganRig h;
     quiet(h);
     h.setStep(param::kMnAtkRel, kContinuousMax, kContinuousMax);  // 15 ms attack
-    h.setValue(param::kXOvrEnb, 1);
-    h.setValue(param::kXOvrFreq, 0.5f);  // wheels from about 800 Hz up are high
+    h.setParameter(param::kXOvrEnb, 1);
+    h.setParameter(param::kXOvrFreq, 0.5f);  // wheels from about 800 Hz up are high
     upperPercussion(h, perc::kHighNote, 31, 2, kContinuousMax);
-    const Take t = h.play({noteOn(0, 48), noteOn(frames(5), 72), noteOff(frames(7), 48)}, frames(60));
+    const Block t = h.play({noteOn(0, 48), noteOn(frames(5), 72), noteOff(frames(7), 48)}, frames(60));
     EXPECT_GT(peakOf(t.out[0], frames(6), frames(8)), 0.0);
     EXPECT_EQ(peakOf(t.out[0], frames(10.5)), 0.0);
     EXPECT_GT(peakOf(t.out[1], frames(20)), 0.0) << "the new top note percusses";
@@ -218,15 +218,15 @@ TEST_F(PercussionSound, PedalVoicesWithoutAStepStaySilent) {
     const double ratio[4] = {1, 2, 3, 4};
     double amplitude[2][4];
     for (const bool allOn : {true, false}) {
-        EffectsHost h;
+        OrganRig h;
         quiet(h);
-        h.setValue(param::kPPrcEnb, 1);
+        h.setParameter(param::kPPrcEnb, 1);
         for (int k = 0; k < 4; ++k) {
             h.setStep(param::kPPrcHrm1 + 3 * k, 2 + k, 5);
             h.setStep(param::kPPrcHrm1 + 3 * k + 1, (k == 0 || allOn) ? 50 : 0, kContinuousMax);
             h.setStep(param::kPPrcHrm1 + 3 * k + 2, 31, kContinuousMax);
         }
-        const Take t = h.play({noteOn(0, 48, 3)}, frames(100));
+        const Block t = h.play({noteOn(0, 48, 3)}, frames(100));
         EXPECT_EQ(t.out[2], t.out[3]);
         EXPECT_EQ(peakOf(t.out[0]), 0.0) << "pedal percussion stays off the manual outputs";
         for (int k = 0; k < 4; ++k)
@@ -242,11 +242,11 @@ TEST_F(PercussionSound, PedalVoicesWithoutAStepStaySilent) {
 TEST_F(PercussionSound, UnaffectedByTheEffectAndVibMix) {
     // Percussion alone: whatever the routine and the mix, the manual outputs
     // carry exactly what Off gives.
-    const std::vector<Event> chord = {noteOn(0, 48), noteOn(frames(3), 60), noteOn(frames(9), 67),
+    const std::vector<Midi> chord = {noteOn(0, 48), noteOn(frames(3), 60), noteOn(frames(9), 67),
                                       noteOff(frames(60), 60)};
-    Take reference;
+    Block reference;
     {
-        EffectsHost h;
+        OrganRig h;
         quiet(h);
         upperPercussion(h, perc::kPoly);
         reference = h.play(chord, frames(150));
@@ -254,13 +254,13 @@ TEST_F(PercussionSound, UnaffectedByTheEffectAndVibMix) {
     }
     for (int mode = 1; mode <= 3; ++mode) {
         for (float mix : {0.0f, 0.5f, 1.0f}) {
-            EffectsHost h;
+            OrganRig h;
             quiet(h);
             upperPercussion(h, perc::kPoly);
             h.setStep(param::kVibMode, mode, 3);
-            h.setValue(param::kVibMix, mix);
+            h.setParameter(param::kVibMix, mix);
             h.play({}, 4096);  // the mix ramp settles
-            const Take t = h.play(chord, frames(150));
+            const Block t = h.play(chord, frames(150));
             EXPECT_EQ(t.out[0], reference.out[0]) << "mode " << mode << " mix " << mix;
         }
     }
@@ -268,9 +268,9 @@ TEST_F(PercussionSound, UnaffectedByTheEffectAndVibMix) {
 
 TEST_F(PercussionSound, HarmonicChangeRescalesTheLevel) {
     // A harmonic changed after its level must sound as if set first.
-    Take takes[2];
+    Block takes[2];
     for (int order = 0; order < 2; ++order) {
-        EffectsHost h;
+        OrganRig h;
         quiet(h);
         if (order == 0) {
             upperPercussion(h, perc::kPoly, 31, 2, 50);
@@ -286,21 +286,21 @@ TEST_F(PercussionSound, HarmonicChangeRescalesTheLevel) {
 
 // ---- Key click ----
 
-void upperClick(EffectsHost& h, bool on, int level) {
-    h.setValue(param::kUClckEnb, on ? 1.0f : 0.0f);
-    h.setValue(param::kUClckLvl, 0);  // a change even if the level is the same
+void upperClick(OrganRig& h, bool on, int level) {
+    h.setParameter(param::kUClckEnb, on ? 1.0f : 0.0f);
+    h.setParameter(param::kUClckLvl, 0);  // a change even if the level is the same
     h.setStep(param::kUClckLvl, level, kContinuousMax);
 }
 
-const std::vector<Event> kTap = {noteOn(0, 36), noteOff(frames(50), 36)};
+const std::vector<Midi> kTap = {noteOn(0, 36), noteOff(frames(50), 36)};
 
 TEST(ClickSound, ComesOnlyFromTheHighOutputWithTheCrossover) {
     // Note 36's wheels all lie in the low band; its click still goes high.
-    EffectsHost h;
+    OrganRig h;
     quiet(h);
-    h.setValue(param::kXOvrEnb, 1);
+    h.setParameter(param::kXOvrEnb, 1);
     upperClick(h, true, kContinuousMax);
-    const Take t = h.play(kTap, frames(100));
+    const Block t = h.play(kTap, frames(100));
     EXPECT_EQ(peakOf(t.out[0]), 0.0);
     EXPECT_GT(peakOf(t.out[1], 0, frames(5)), 0.0);
 }
@@ -312,10 +312,10 @@ TEST(ClickSound, SilentWithTheSwitchOffOrAtLevelZero) {
         bool sounds;
     };
     for (const Case c : {Case{true, kContinuousMax, true}, Case{false, kContinuousMax, false}, Case{true, 0, false}}) {
-        EffectsHost h;
+        OrganRig h;
         quiet(h);
         upperClick(h, c.on, c.level);
-        const Take t = h.play(kTap, frames(100));
+        const Block t = h.play(kTap, frames(100));
         EXPECT_EQ(peakOf(t.out[0]) > 0, c.sounds) << "switch " << c.on << " level " << c.level;
         EXPECT_EQ(t.out[0], t.out[1]);
     }
@@ -326,11 +326,12 @@ TEST(ClickSound, KeyUpClickFollowsTheReleaseSetting) {
     // release is silent, at 50 a quarter as loud as the key-down click.
     double keyDown[2], keyUp[2];
     for (const int rel : {0, 50}) {
-        EffectsHost h;
+        ConfigBlock configuration = defaultConfigBlock();
+        configuration[ConfigKey::KClkRel] = rel;
+        OrganRig h(44100.0f, 256, configuration);
         quiet(h);
-        h.organ().configBlock[ConfigKey::KClkRel] = rel;
         upperClick(h, true, kContinuousMax);
-        const Take t = h.play({noteOn(0, 60), noteOff(frames(50), 60)}, frames(100));
+        const Block t = h.play({noteOn(0, 60), noteOff(frames(50), 60)}, frames(100));
         keyDown[rel != 0] = peakOf(t.out[0], 0, frames(50));
         keyUp[rel != 0] = peakOf(t.out[0], frames(50));
     }
@@ -342,32 +343,32 @@ TEST(ClickSound, KeyUpClickFollowsTheReleaseSetting) {
 
 // ---- Modulation ----
 
-const std::vector<Event> kChord = {noteOn(0, 48), noteOn(frames(2), 55),  noteOn(frames(4), 60),
+const std::vector<Midi> kChord = {noteOn(0, 48), noteOn(frames(2), 55),  noteOn(frames(4), 60),
                                    noteOn(frames(6), 64), noteOff(frames(120), 55), noteOff(frames(150), 48)};
 
 // Drawbars, percussion and click of the upper manual, the effect `mode`
 // at `mix`, settled.
-void fullRegistration(EffectsHost& h, int mode, float mix) {
+void fullRegistration(OrganRig& h, int mode, float mix) {
     quiet(h);
     upperDrawbars(h);
     upperPercussion(h, perc::kPoly);
     upperClick(h, true, 40);
     h.setStep(param::kVibMode, mode, 3);
-    h.setValue(param::kVibMix, mix);
+    h.setParameter(param::kVibMix, mix);
     h.play({}, 4096);
 }
 
 TEST(ModulationSound, VibMixZeroPassesTheDrySignalAndPercussion) {
-    Take reference;
+    Block reference;
     {
-        EffectsHost h;
+        OrganRig h;
         fullRegistration(h, 0, 0);
         reference = h.play(kChord, frames(200));
     }
     for (int mode = 1; mode <= 3; ++mode) {
-        EffectsHost h;
+        OrganRig h;
         fullRegistration(h, mode, 0);
-        const Take t = h.play(kChord, frames(200));
+        const Block t = h.play(kChord, frames(200));
         EXPECT_EQ(t.out[0], reference.out[0]) << "mode " << mode;
     }
 }
@@ -376,10 +377,10 @@ TEST(ModulationSound, BlockSizesGiveTheSameSound) {
     // One-sample blocks, odd blocks, the announced size: the effects carry
     // their state between blocks without a seam.
     for (int mode = 0; mode <= 3; ++mode) {
-        Take takes[3];
+        Block takes[3];
         const int sizes[3] = {256, 1, 77};
         for (int i = 0; i < 3; ++i) {
-            EffectsHost h;
+            OrganRig h;
             fullRegistration(h, mode, 0.5f);
             takes[i] = h.play(kChord, frames(200), sizes[i]);
         }
@@ -393,29 +394,29 @@ TEST(ModulationSound, BlockSizesGiveTheSameSound) {
 TEST(ModulationSound, DelayLineReadsZerosBeforeItsFirstBlock) {
     // Fully wet, 2 ms of delay, the lines never written: the first frames
     // are silent, then the delayed chord arrives.
-    EffectsHost h;
+    OrganRig h;
     fullRegistration(h, 0, 1.0f);
-    h.setValue(param::kUPrcEnb, 0);
-    h.setValue(param::kUClckEnb, 0);
-    h.setValue(param::kVibDelay, 0);
-    h.setValue(param::kVibDepth, 0);
+    h.setParameter(param::kUPrcEnb, 0);
+    h.setParameter(param::kUClckEnb, 0);
+    h.setParameter(param::kVibDelay, 0);
+    h.setParameter(param::kVibDepth, 0);
     h.play({}, 4096);
     h.setStep(param::kVibMode, 3, 3);
-    const Take t = h.play(kChord, frames(20));
+    const Block t = h.play(kChord, frames(20));
     EXPECT_EQ(peakOf(t.out[0], 0, 85), 0.0);
     EXPECT_GT(peakOf(t.out[0], 100, 200), 0.0);
 }
 
 TEST(ModulationSound, SuspendClearsThePhasersButKeepsTheDelayLines) {
     for (int mode : {1, 2, 3}) {
-        EffectsHost h;
+        OrganRig h;
         fullRegistration(h, mode, 1.0f);
-        h.setValue(param::kVibDelay, 1.0f);  // 24 ms
+        h.setParameter(param::kVibDelay, 1.0f);  // 24 ms
         h.play({}, 4096);
         h.play(kChord, frames(100));
-        h.dispatch(effMainsChanged, 0, 0);
-        h.dispatch(effMainsChanged, 0, 1);
-        const Take t = h.play({}, frames(60));
+        h.suspend();
+        h.resume();
+        const Block t = h.play({}, frames(60));
         if (mode == 3) {
             EXPECT_GT(peakOf(t.out[0], 0, frames(10)), 0.0) << "the delayed tail plays out";
             EXPECT_EQ(peakOf(t.out[0], frames(30)), 0.0);
@@ -427,13 +428,13 @@ TEST(ModulationSound, SuspendClearsThePhasersButKeepsTheDelayLines) {
 
 TEST(ModulationSound, OnlyTheEffectsMoveTheLfo) {
     for (int mode = 0; mode <= 3; ++mode) {
-        EffectsHost h;
+        OrganRig h;
         fullRegistration(h, mode, 0.5f);
-        const uint32_t before = h.organ().lfoPhase;
+        const uint32_t before = h.inspect().lfoPhase();
         h.play({}, 1000);
-        const uint32_t speed = static_cast<uint32_t>(h.organ().ramps.current(ramp::kVibSpeed));
+        const uint32_t speed = static_cast<uint32_t>(h.inspect().ramps().current(ramp::kVibSpeed));
         ASSERT_GT(speed, 0u);
-        EXPECT_EQ(h.organ().lfoPhase - before, mode == 0 ? 0u : 1000u * speed) << "mode " << mode;
+        EXPECT_EQ(h.inspect().lfoPhase() - before, mode == 0 ? 0u : 1000u * speed) << "mode " << mode;
     }
 }
 
@@ -444,24 +445,25 @@ TEST(ModulationSound, SwingAndDelayKeepTheirLengthWhenTheLinesGrow) {
         float rate;
         int block;
     };
-    EffectsHost h(44100.0f, 256);
-    h.setValue(param::kVibDepth, 1.0f);
-    h.setValue(param::kVibDelay, 1.0f);
-    uint32_t size = h.organ().delayLines.size;
+    OrganRig h(44100.0f, 256);
+    h.setParameter(param::kVibDepth, 1.0f);
+    h.setParameter(param::kVibDelay, 1.0f);
+    uint32_t size = h.inspect().delayLines().size;
     for (const Case c : {Case{44100.0f, 256}, Case{44100.0f, 8192}, Case{96000.0f, 8192}}) {
-        h.dispatch(effMainsChanged, 0, 0);
-        h.dispatch(effSetSampleRate, 0, 0, nullptr, c.rate);
-        h.dispatch(effSetBlockSize, 0, c.block);
-        h.dispatch(effMainsChanged, 0, 1);
-        const OrganProbe& o = h.organ();
-        EXPECT_GE(o.delayLines.size, size);
-        size = o.delayLines.size;
-        const double swingSamples = o.ramps[ramp::kVibDepth].target / 4.0 * size / 4294967296.0;
-        const double delaySamples = static_cast<uint32_t>(o.ramps[ramp::kVibDelay].target) * double(size) / 4294967296.0;
+        h.suspend();
+        h.setSampleRate(c.rate);
+        h.setBlockSize(c.block);
+        h.resume();
+        OrganInspector o = h.inspect();
+        EXPECT_GE(o.delayLines().size, size);
+        size = o.delayLines().size;
+        const double swingSamples = o.ramps()[ramp::kVibDepth].target / 4.0 * size / 4294967296.0;
+        const double delaySamples =
+            static_cast<uint32_t>(o.ramps()[ramp::kVibDelay].target) * double(size) / 4294967296.0;
         // The shown values at the top step: 99 % and 23.99 ms.
         const double shownPercent = coeff::vibDepthShown(kContinuousMax);
         const double shownMs = coeff::vibDelayShown(kContinuousMax) / 100.0;
-        EXPECT_NEAR(swingSamples, o.shortDelay * shownPercent / 100, 0.01) << c.rate << " Hz, block " << c.block;
+        EXPECT_NEAR(swingSamples, o.shortDelay() * shownPercent / 100, 0.01) << c.rate << " Hz, block " << c.block;
         EXPECT_NEAR(delaySamples, shownMs * c.rate / 1000, 0.01) << c.rate << " Hz, block " << c.block;
     }
     EXPECT_EQ(size, 16384u);
@@ -503,11 +505,11 @@ TEST(EffectsParameters, EachChangesTheSound) {
         settings.push_back({param::kPPrcHrm1 + 3 * k + 1, 40, 20, 62});
         settings.push_back({param::kPPrcHrm1 + 3 * k + 2, 20, 40, 62});
     }
-    const std::vector<Event> notes = {noteOn(0, 60),        noteOn(frames(10), 64),     noteOn(frames(20), 67),
+    const std::vector<Midi> notes = {noteOn(0, 60),        noteOn(frames(10), 64),     noteOn(frames(20), 67),
                                       noteOn(frames(5), 48, 2), noteOn(frames(15), 55, 2), noteOn(frames(8), 36, 3),
                                       noteOff(frames(150), 64), noteOff(frames(160), 55, 2)};
     const auto render = [&](int moved) {
-        EffectsHost h;
+        OrganRig h;
         quiet(h);
         for (int i = 0; i < 9; ++i) {
             h.setStep(param::kUpperDrawbars + i, i < 3 ? 16 : 0, kDrawbarMax);
@@ -520,9 +522,9 @@ TEST(EffectsParameters, EachChangesTheSound) {
         h.play({}, 4096);
         return h.play(notes, frames(400));
     };
-    const Take base = render(-1);
+    const Block base = render(-1);
     for (std::size_t i = 0; i < settings.size(); ++i) {
-        const Take t = render(static_cast<int>(i));
+        const Block t = render(static_cast<int>(i));
         bool differs = false;
         for (int c = 0; c < 4; ++c) differs = differs || t.out[c] != base.out[c];
         EXPECT_TRUE(differs) << "parameter " << settings[i].index << " from step " << settings[i].base << " to "

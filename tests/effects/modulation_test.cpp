@@ -52,8 +52,8 @@ struct Effects {
                                     highPerc.data() + from, count};
         switch (routine) {
             case Routine::Off: fx::modulateOff(block); break;
-            case Routine::Phz8: fx::modulatePhaser<8>(block, controls, lfoPhase, phaser); break;
-            case Routine::Phz12: fx::modulatePhaser<12>(block, controls, lfoPhase, phaser); break;
+            case Routine::Phz8: fx::modulatePhaser<8>(block, controls, lfoPhase, phaser, fx::fastestPhaserPath()); break;
+            case Routine::Phz12: fx::modulatePhaser<12>(block, controls, lfoPhase, phaser, fx::fastestPhaserPath()); break;
             case Routine::DlyLn: fx::modulateDelayLine(block, controls, lfoPhase, lines); break;
         }
     }

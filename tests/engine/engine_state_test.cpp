@@ -8,153 +8,140 @@
 
 #include "engine/coefficients.h"
 #include "engine/control_ramps.h"
-#include "engine/engine_parameters.h"
+#include "engine/organ_parameters.h"
 #include "engine/setup_tables.h"
 #include "engine/vector_unit.h"
-#include "tests/engine/organ_host.h"
+#include "tests/support/organ_rig.h"
+#include "tests/support/signal_measures.h"
 
 namespace {
 
 TEST(EngineSetup, BuffersFollowRateAndBlockSizeAndOnlyGrow) {
-    OrganHost host(44100.0f, 1024);
-    EngineProbe& organ = host.probe();
-    EXPECT_EQ(organ.delayBits, 12);
-    EXPECT_EQ(organ.delayLines.size, 4096u);
-    EXPECT_EQ(organ.blockBufferSize, 1024);
+    OrganRig host(44100.0f, 1024);
+    OrganInspector organ = host.inspect();
+    EXPECT_EQ(organ.delayBits(), 12);
+    EXPECT_EQ(organ.delayLines().size, 4096u);
+    EXPECT_EQ(organ.blockBufferSize(), 1024);
 
-    const fx::DelayEntry* line = organ.delayLines.low;
+    const fx::DelayEntry* line = organ.delayLines().low;
     host.suspend();
-    host.dispatch(effSetBlockSize, 0, 64);  // smaller: the larger buffers stay
-    EXPECT_EQ(organ.delayLines.low, line);
-    EXPECT_EQ(organ.blockBufferSize, 1024);
-    host.dispatch(effSetBlockSize, 0, 5000);  // larger: replaced
-    EXPECT_EQ(organ.blockBufferSize, 8192);
-    EXPECT_EQ(organ.delayLines.size, 8192u);  // 2117 + 5000 entries round up to 2^13
-    EXPECT_EQ(organ.eventHorizon, 8193u) << "5000 is below the horizon";
-    host.dispatch(effSetBlockSize, 0, 9000);
-    EXPECT_EQ(organ.eventHorizon, 9001u);
-    host.dispatch(effSetBlockSize, 0, 50000000);  // taken as 2^20
-    EXPECT_EQ(organ.getBlockSize(), 1048576);
-    EXPECT_EQ(organ.blockBufferSize, 1048576);
-    host.dispatch(effSetBlockSize, 0, 0);  // no block: nothing changes
-    host.dispatch(effSetBlockSize, 0, -7);
-    EXPECT_EQ(organ.getBlockSize(), 1048576);
-    host.resume();
-}
-
-// A 64-bit host's pointer-wide value beyond 32 bits is out of range, not
-// the block size of its low half.
-TEST(EngineSetup, BlockSizesBeyond32BitsAreOutOfRange) {
-    OrganHost host(44100.0f, 1024);
-    EngineProbe& organ = host.probe();
-    host.suspend();
-    host.dispatch(effSetBlockSize, 0, (VstIntPtr{1} << 32) + 64);  // taken as 2^20
-    EXPECT_EQ(organ.getBlockSize(), 1048576);
-    host.dispatch(effSetBlockSize, 0, 256);
-    host.dispatch(effSetBlockSize, 0, -(VstIntPtr{1} << 32) + 64);  // no block: nothing changes
-    EXPECT_EQ(organ.getBlockSize(), 256);
+    host.setBlockSize(64);  // smaller: the larger buffers stay
+    EXPECT_EQ(organ.delayLines().low, line);
+    EXPECT_EQ(organ.blockBufferSize(), 1024);
+    host.setBlockSize(5000);  // larger: replaced
+    EXPECT_EQ(organ.blockBufferSize(), 8192);
+    EXPECT_EQ(organ.delayLines().size, 8192u);  // 2117 + 5000 entries round up to 2^13
+    EXPECT_EQ(organ.eventHorizon(), 8193u) << "5000 is below the horizon";
+    host.setBlockSize(9000);
+    EXPECT_EQ(organ.eventHorizon(), 9001u);
+    host.setBlockSize(50000000);  // taken as 2^20
+    EXPECT_EQ(host.organ().blockSize(), 1048576);
+    EXPECT_EQ(organ.blockBufferSize(), 1048576);
+    host.setBlockSize(0);  // no block: nothing changes
+    host.setBlockSize(-7);
+    EXPECT_EQ(host.organ().blockSize(), 1048576);
     host.resume();
 }
 
 TEST(EngineSetup, UnusableSampleRatesChangeNothing) {
-    OrganHost host(48000.0f, 256);
-    EngineProbe& organ = host.probe();
-    const int32_t rate = organ.ramps.rateQ30;
+    OrganRig host(48000.0f, 256);
+    OrganInspector organ = host.inspect();
+    const int32_t rate = organ.ramps().rateQ30;
     host.suspend();
     for (float bad : {0.0f, -44100.0f, 768001.0f, std::numeric_limits<float>::infinity(),
                       std::numeric_limits<float>::quiet_NaN()}) {
-        host.dispatch(effSetSampleRate, 0, 0, nullptr, bad);
-        EXPECT_EQ(organ.getSampleRate(), 48000.0f) << bad;
-        EXPECT_EQ(organ.ramps.rateQ30, rate) << bad;
+        host.setSampleRate(bad);
+        EXPECT_EQ(host.organ().sampleRate(), 48000.0f) << bad;
+        EXPECT_EQ(organ.ramps().rateQ30, rate) << bad;
     }
-    host.dispatch(effSetSampleRate, 0, 0, nullptr, 768000.0f);
-    EXPECT_EQ(organ.getSampleRate(), 768000.0f);
-    host.dispatch(effSetSampleRate, 0, 0, nullptr, 44100.0f);
-    EXPECT_EQ(organ.ramps.rateQ30, 4869577);  // ZipperMS 100 at 44100 Hz
+    host.setSampleRate(768000.0f);
+    EXPECT_EQ(host.organ().sampleRate(), 768000.0f);
+    host.setSampleRate(44100.0f);
+    EXPECT_EQ(organ.ramps().rateQ30, 4869577);  // ZipperMS 100 at 44100 Hz
     host.resume();
 }
 
 // Upper H1 only, velocity off, effects off.
-void plainUpper(OrganHost& host) {
+void plainUpper(OrganRig& host) {
     for (int i = 0; i < 9; ++i) host.setParameter(param::kUpperDrawbars + i, i == 2 ? 1.0f : 0.0f);
     for (int i : {param::kUPrcEnb, param::kUClckEnb, param::kVibMode}) host.setParameter(i, 0);
 }
 
 TEST(EngineVoices, TheFifteenthHeldKeyReleasesTheOldestHeldManualVoiceNeverAPedal) {
-    OrganHost host;
+    OrganRig host;
     plainUpper(host);
-    EngineProbe& organ = host.probe();
+    OrganInspector organ = host.inspect();
     std::vector<Midi> keys;
-    for (int i = 0; i < 4; ++i) keys.push_back(OrganHost::noteOn(3, 30 + i, 100, i));  // pedals first
-    for (int i = 0; i < 10; ++i) keys.push_back(OrganHost::noteOn(1, 50 + i, 100, 10 + i));
+    for (int i = 0; i < 4; ++i) keys.push_back(OrganRig::noteOn(3, 30 + i, 100, i));  // pedals first
+    for (int i = 0; i < 10; ++i) keys.push_back(OrganRig::noteOn(1, 50 + i, 100, 10 + i));
     host.send(keys);
     host.renderBlocks(2048);  // every attack done: the held list in the order the attacks ended
-    EXPECT_EQ(organ.totalHeld, 14);
-    host.send({OrganHost::noteOn(1, 70)});
+    EXPECT_EQ(organ.voices().totalHeld, 14);
+    host.send({OrganRig::noteOn(1, 70)});
     host.render(64);
-    EXPECT_EQ(organ.totalHeld, 14);
-    EXPECT_EQ(organ.keySlots[50 - 24].voice[0], nullptr) << "the oldest manual voice went into release";
-    EXPECT_NE(organ.keySlots[51 - 24].voice[0], nullptr);
-    for (int i = 0; i < 4; ++i) EXPECT_NE(organ.keySlots[30 + i - 24].voice[2], nullptr) << "pedal " << i;
-    EXPECT_EQ(organ.heldCount[2], 4);
+    EXPECT_EQ(organ.voices().totalHeld, 14);
+    EXPECT_EQ(organ.keySlot(50).voice[0], nullptr) << "the oldest manual voice went into release";
+    EXPECT_NE(organ.keySlot(51).voice[0], nullptr);
+    for (int i = 0; i < 4; ++i) EXPECT_NE(organ.keySlot(30 + i).voice[2], nullptr) << "pedal " << i;
+    EXPECT_EQ(organ.voices().heldCount[2], 4);
 }
 
 TEST(EngineVoices, AVoiceStartWithThePoolInUseEndsTheOldestReleasingVoice) {
-    OrganHost host;
+    OrganRig host;
     plainUpper(host);
     host.setStep(param::kMnAtkRel, 62, 62);  // 15 ms releases
-    EngineProbe& organ = host.probe();
+    OrganInspector organ = host.inspect();
     // Fourteen keys held to the end of their attack and released together
     // (each release now lasts as long as its attack); seventeen pedal keys
     // and one more manual key held: all 32 voices sound.
     std::vector<Midi> first, second;
-    for (int i = 0; i < 14; ++i) first.push_back(OrganHost::noteOn(1, 40 + i));
+    for (int i = 0; i < 14; ++i) first.push_back(OrganRig::noteOn(1, 40 + i));
     host.send(first);
     host.render(1024);
-    for (int i = 0; i < 14; ++i) second.push_back(OrganHost::noteOff(1, 40 + i));
-    for (int i = 0; i < 17; ++i) second.push_back(OrganHost::noteOn(3, 30 + i));
-    second.push_back(OrganHost::noteOn(1, 60));
+    for (int i = 0; i < 14; ++i) second.push_back(OrganRig::noteOff(1, 40 + i));
+    for (int i = 0; i < 17; ++i) second.push_back(OrganRig::noteOn(3, 30 + i));
+    second.push_back(OrganRig::noteOn(1, 60));
     host.send(second);
     host.render(16);
-    EXPECT_TRUE(organ.freeVoices.empty());
-    const Voice* oldest = organ.manualRelease.head();
+    EXPECT_TRUE(organ.voices().free.empty());
+    const Voice* oldest = organ.voices().manual.release.head();
     ASSERT_NE(oldest, nullptr);
     EXPECT_EQ(oldest->note, 40);
-    host.send({OrganHost::noteOn(1, 80)});
+    host.send({OrganRig::noteOn(1, 80)});
     host.render(1);
-    EXPECT_EQ(organ.keySlots[80 - 24].voice[0], oldest) << "the oldest releasing voice was taken";
+    EXPECT_EQ(organ.keySlot(80).voice[0], oldest) << "the oldest releasing voice was taken";
     int voices = 0;
     for (IntrusiveList<Voice>* list :
-         {&organ.manualAttack, &organ.manualHeld, &organ.manualRelease, &organ.pedalAttack, &organ.pedalHeld,
-          &organ.pedalRelease, &organ.freeVoices})
+         {&organ.voices().manual.attack, &organ.voices().manual.held, &organ.voices().manual.release, &organ.voices().pedal.attack, &organ.voices().pedal.held,
+          &organ.voices().pedal.release, &organ.voices().free})
         for (ListLink* l = list->first(); l != list->end(); l = l->next) ++voices;
     EXPECT_EQ(voices, 32) << "no voice lost or doubled";
 
     // 32 pedal keys held leave no voice to take: the 33rd is not played.
-    OrganHost pedals;
+    OrganRig pedals;
     std::vector<Midi> held;
-    for (int i = 0; i < 33; ++i) held.push_back(OrganHost::noteOn(3, 30 + i));
+    for (int i = 0; i < 33; ++i) held.push_back(OrganRig::noteOn(3, 30 + i));
     pedals.send(held);
     pedals.render(64);
-    EXPECT_EQ(pedals.probe().totalHeld, 32);
-    EXPECT_EQ(pedals.probe().keySlots[62 - 24].voice[2], nullptr);
+    EXPECT_EQ(pedals.inspect().voices().totalHeld, 32);
+    EXPECT_EQ(pedals.inspect().keySlot(62).voice[2], nullptr);
 }
 
 TEST(EngineVoices, AWheelSetChangeWhileKeysSoundKeepsTheReferenceCountsBalanced) {
-    OrganHost host;
+    OrganRig host;
     for (int i = 0; i < 9; ++i) host.setParameter(param::kUpperDrawbars + i, 1.0f);
-    EngineProbe& organ = host.probe();
+    OrganInspector organ = host.inspect();
     host.setStep(param::kWhlMode, 3, 4);  // fold at 123
-    host.send({OrganHost::noteOn(1, 98), OrganHost::noteOn(1, 90), OrganHost::noteOn(2, 98)});
+    host.send({OrganRig::noteOn(1, 98), OrganRig::noteOn(1, 90), OrganRig::noteOn(2, 98)});
     host.render(256);
     host.setStep(param::kWhlMode, 0, 4);  // fold at 102: the key map changes under the voices
     host.render(256);
-    host.send({OrganHost::noteOn(1, 98), OrganHost::noteOff(1, 90)});  // retrigger under the new map
+    host.send({OrganRig::noteOn(1, 98), OrganRig::noteOff(1, 90)});  // retrigger under the new map
     host.render(256);
-    host.send({OrganHost::noteOff(1, 98), OrganHost::noteOff(2, 98)});
+    host.send({OrganRig::noteOff(1, 98), OrganRig::noteOff(2, 98)});
     host.renderBlocks(8192);
-    EXPECT_FALSE(organ.wheels.anyActive());
-    for (int w = 0; w < wheel::kCount; ++w) EXPECT_EQ(organ.wheels.users[w], -1) << "wheel " << w;
+    EXPECT_FALSE(organ.wheels().anyActive());
+    for (int w = 0; w < wheel::kCount; ++w) EXPECT_EQ(organ.wheels().users[w], -1) << "wheel " << w;
 }
 
 // The ramp bank against a literal model: every finished ramp goes back into
@@ -282,21 +269,20 @@ namespace {
 // The values the display shows and the ones the engine computes its words
 // from come from one formula each: they agree at every step.
 TEST(EngineSetup, TheEngineWorksFromTheValuesTheDisplayShows) {
-    OrganHost host;
-    EngineProbe& organ = host.probe();
+    OrganRig host;
     struct Row {
         int index;
         int32_t (*shown)(int);
     };
     const Row rows[] = {
-        {14, coeff::percussionDecayShown},
-        {61, coeff::percussionDecayShown},
+        {param::kUPrcDcy1, coeff::percussionDecayShown},
+        {param::kPPrcDcy1, coeff::percussionDecayShown},
         {param::kVibMix, coeff::vibMixShown},
         {param::kVibSpeed, coeff::vibSpeedShown},
         {param::kVibDepth, coeff::vibDepthShown},
         {param::kVibDelay, coeff::vibDelayShown},
-        {param::kMnAtkRel, [](int s) { return coeff::manualAttackRelease(s, 44100).shown; }},
-        {param::kPAtkRel, [](int s) { return coeff::pedalAttackRelease(s, 44100).shown; }},
+        {param::kMnAtkRel, coeff::manualAttackShown},
+        {param::kPAtkRel, coeff::pedalAttackShown},
         {param::kClickFrq, coeff::clickFrequencyShown},
         {param::kClickAux, coeff::clickAuxShown},
         {param::kXOvrFreq, coeff::crossoverShown},
@@ -306,7 +292,7 @@ TEST(EngineSetup, TheEngineWorksFromTheValuesTheDisplayShows) {
     for (const Row& row : rows)
         for (int s = 0; s <= 62; ++s) {
             host.setStep(row.index, s, 62);
-            ASSERT_EQ(organ.parameterShown(row.index), row.shown(s))
+            ASSERT_EQ(host.shown(row.index), row.shown(s))
                 << "parameter " << row.index << " step " << s;
         }
 }

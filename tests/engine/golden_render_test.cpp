@@ -12,9 +12,10 @@
 #include <sstream>
 #include <string>
 
-#include "engine/engine_parameters.h"
+#include "engine/organ_parameters.h"
 #include "engine/vector_unit.h"
-#include "tests/engine/organ_host.h"
+#include "tests/support/organ_rig.h"
+#include "tests/support/signal_measures.h"
 #include "tests/support/golden_hashes.h"
 
 namespace {
@@ -26,7 +27,7 @@ uint64_t fnv1a(uint64_t hash, const void* data, std::size_t size) {
 }
 
 struct Recorder {
-    OrganHost& host;
+    OrganRig& host;
     uint64_t hash = 14695981039346656037ull;
     void render(int frames) {
         const Block b = host.renderBlocks(frames);
@@ -34,11 +35,11 @@ struct Recorder {
     }
 };
 
-void drawbars(OrganHost& host, int first, const std::vector<int>& steps) {
+void drawbars(OrganRig& host, int first, const std::vector<int>& steps) {
     for (std::size_t i = 0; i < steps.size(); ++i) host.setStep(first + static_cast<int>(i), steps[i], 24);
 }
 
-void quietManuals(OrganHost& host) {
+void quietManuals(OrganRig& host) {
     for (int i : {param::kUPrcEnb, param::kLPrcEnb, param::kPPrcEnb, param::kUClckEnb, param::kLClckEnb,
                   param::kVibMode, param::kXOvrEnb})
         host.setParameter(i, 0);
@@ -47,18 +48,18 @@ void quietManuals(OrganHost& host) {
 // Ten notes with every upper drawbar out; a release inside a block, a pitch
 // bend and a volume swell.
 uint64_t chordScenario() {
-    OrganHost host;
+    OrganRig host;
     Recorder r{host};
     quietManuals(host);
     host.setStep(param::kWhlMode, 3, 4);
     drawbars(host, param::kUpperDrawbars, {24, 24, 24, 24, 24, 24, 24, 24, 24});
     std::vector<Midi> on;
-    for (int n : {36, 40, 43, 48, 52, 55, 60, 64, 67, 72}) on.push_back(OrganHost::noteOn(1, n, 100, 3));
+    for (int n : {36, 40, 43, 48, 52, 55, 60, 64, 67, 72}) on.push_back(OrganRig::noteOn(1, n, 100, 3));
     host.send(on);
     r.render(4096);
-    host.send({OrganHost::noteOff(1, 40, 100), OrganHost::noteOff(1, 52, 100), {17, 0xE0, 0, 80}});
+    host.send({OrganRig::noteOff(1, 40, 100), OrganRig::noteOff(1, 52, 100), {17, 0xE0, 0, 80}});
     r.render(2048);
-    host.send({OrganHost::controller(1, 7, 40, 0), OrganHost::controller(1, 11, 120, 9)});
+    host.send({OrganRig::controller(1, 7, 40, 0), OrganRig::controller(1, 11, 120, 9)});
     r.render(4096);
     return r.hash;
 }
@@ -66,7 +67,7 @@ uint64_t chordScenario() {
 // Folded top keys on the gear-ratio wheels with the crossover split; the
 // wheel set and the drawbar trim change while the keys sound.
 uint64_t foldedSplitScenario() {
-    OrganHost host;
+    OrganRig host;
     Recorder r{host};
     quietManuals(host);
     host.setStep(param::kWhlMode, 0, 4);
@@ -74,7 +75,7 @@ uint64_t foldedSplitScenario() {
     host.setStep(param::kXOvrFreq, 40, 62);
     drawbars(host, param::kUpperDrawbars, {24, 0, 18, 24, 6, 24, 12, 3, 24});
     std::vector<Midi> on;
-    for (int n = 80; n <= 98; n += 3) on.push_back(OrganHost::noteOn(1, n, 90, n - 80));
+    for (int n = 80; n <= 98; n += 3) on.push_back(OrganRig::noteOn(1, n, 90, n - 80));
     host.send(on);
     r.render(3000);
     host.setStep(param::kWhlMode, 2, 4);
@@ -82,7 +83,7 @@ uint64_t foldedSplitScenario() {
     host.setStep(param::kDBHFTrm, 10, 62);
     host.setStep(param::kXOvrFreq, 5, 62);
     r.render(2000);
-    host.send({OrganHost::controller(1, 120, 0, 5)});
+    host.send({OrganRig::controller(1, 120, 0, 5)});
     r.render(600);
     return r.hash;
 }
@@ -90,26 +91,26 @@ uint64_t foldedSplitScenario() {
 // Lower and pedal divisions with the damper, drawbar controllers and
 // expression.
 uint64_t lowerPedalScenario() {
-    OrganHost host;
+    OrganRig host;
     Recorder r{host};
     quietManuals(host);
     host.setStep(param::kWhlMode, 4, 4);
     drawbars(host, param::kLowerDrawbars, {12, 24, 24, 0, 0, 9, 0, 0, 6});
     drawbars(host, param::kPedalDrawbars, {18, 15, 24, 6, 3, 0});
-    host.send({OrganHost::noteOn(2, 55), OrganHost::noteOn(2, 59, 80, 40), OrganHost::noteOn(3, 36, 100, 7),
-               OrganHost::controller(2, 64, 127, 50)});
+    host.send({OrganRig::noteOn(2, 55), OrganRig::noteOn(2, 59, 80, 40), OrganRig::noteOn(3, 36, 100, 7),
+               OrganRig::controller(2, 64, 127, 50)});
     r.render(2048);
-    host.send({OrganHost::noteOff(2, 55, 1), OrganHost::noteOff(3, 36, 2),
-               OrganHost::controller(2, 14, 100, 30), OrganHost::controller(3, 13, 10, 31)});
+    host.send({OrganRig::noteOff(2, 55, 1), OrganRig::noteOff(3, 36, 2),
+               OrganRig::controller(2, 14, 100, 30), OrganRig::controller(3, 13, 10, 31)});
     r.render(2048);
-    host.send({OrganHost::controller(2, 64, 0, 12), OrganHost::controller(3, 11, 60, 13)});
+    host.send({OrganRig::controller(2, 64, 0, 12), OrganRig::controller(3, 11, 60, 13)});
     r.render(4096);
     return r.hash;
 }
 
 // Rapid notes past the held limit and the pool: stealing and forced ends.
 uint64_t stealingScenario() {
-    OrganHost host;
+    OrganRig host;
     Recorder r{host};
     quietManuals(host);
     host.setStep(param::kMnAtkRel, 62, 62);  // long releases fill the pool
@@ -118,8 +119,8 @@ uint64_t stealingScenario() {
         std::vector<Midi> burst;
         for (int i = 0; i < 8; ++i) {
             const int n = 40 + (round * 8 + i) % 40;
-            burst.push_back(OrganHost::noteOn(1, n, 64 + i, i * 20));
-            if (i % 3 == 0) burst.push_back(OrganHost::noteOff(1, n, i * 20 + 7));
+            burst.push_back(OrganRig::noteOn(1, n, 64 + i, i * 20));
+            if (i % 3 == 0) burst.push_back(OrganRig::noteOff(1, n, i * 20 + 7));
         }
         host.send(burst);
         r.render(256);

@@ -7,8 +7,9 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/engine_parameters.h"
-#include "tests/engine/organ_host.h"
+#include "engine/organ_parameters.h"
+#include "tests/support/organ_rig.h"
+#include "tests/support/signal_measures.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ double wheelHz(int wheel) { return 440.0 * std::pow(2.0, (wheel - 57) / 12.0); }
 
 // Effects off, equal temperament without folding, no trim: only the
 // drawbars a test pulls out sound.
-void plainOrgan(OrganHost& host) {
+void plainOrgan(OrganRig& host) {
     for (int i = 0; i < 9; ++i) {
         host.setParameter(param::kUpperDrawbars + i, 0);
         host.setParameter(param::kLowerDrawbars + i, 0);
@@ -34,7 +35,7 @@ void plainOrgan(OrganHost& host) {
 
 // Upper S1 (16'), lower H8 (1'), pedal H1 (8'): each division recognisable
 // by the pitch a key gives.
-void distinctDivisions(OrganHost& host) {
+void distinctDivisions(OrganRig& host) {
     plainOrgan(host);
     host.setStep(param::kUpperDrawbars + 0, 24, 24);
     host.setStep(param::kLowerDrawbars + 8, 24, 24);
@@ -43,17 +44,17 @@ void distinctDivisions(OrganHost& host) {
 }
 
 // One note on a channel and the rendering that follows.
-Block play(OrganHost& host, std::vector<Midi> events, int frames = 8192) {
+Block play(OrganRig& host, std::vector<Midi> events, int frames = 8192) {
     host.send(events);
     return host.renderBlocks(frames);
 }
 
 TEST(OrganPitch, A4OnTheH1DrawbarIs440HzAndFollowsTuneAndBend) {
-    OrganHost host;
+    OrganRig host;
     plainOrgan(host);
     host.setStep(param::kUpperDrawbars + 2, 24, 24);
     host.renderBlocks(2048);
-    Block b = play(host, {OrganHost::noteOn(1, 69)}, 16384);
+    Block b = play(host, {OrganRig::noteOn(1, 69)}, 16384);
     EXPECT_NEAR(dominantFrequency(b.out[0], kRate, 440, 4096), 440.0, 0.02);
 
     host.setStep(param::kTune, 62, 62);  // +62 cents
@@ -67,30 +68,30 @@ TEST(OrganPitch, A4OnTheH1DrawbarIs440HzAndFollowsTuneAndBend) {
 }
 
 TEST(OrganRouting, DefaultChannelsPlayUpperLowerAndPedalAndChannelFourNothing) {
-    OrganHost host;
+    OrganRig host;
     distinctDivisions(host);
-    Block upper = play(host, {OrganHost::noteOn(1, 60)});
+    Block upper = play(host, {OrganRig::noteOn(1, 60)});
     EXPECT_NEAR(dominantFrequency(upper.out[0], kRate, wheelHz(36), 2048), wheelHz(36), 0.05);  // 16'
     EXPECT_EQ(peak(upper.out[2]), 0.0);
-    host.send({OrganHost::noteOff(1, 60)});
+    host.send({OrganRig::noteOff(1, 60)});
     host.renderBlocks(4096);
 
-    Block lower = play(host, {OrganHost::noteOn(2, 60)});
+    Block lower = play(host, {OrganRig::noteOn(2, 60)});
     EXPECT_NEAR(dominantFrequency(lower.out[0], kRate, wheelHz(84), 2048), wheelHz(84), 0.1);  // 1'
-    host.send({OrganHost::noteOff(2, 60)});
+    host.send({OrganRig::noteOff(2, 60)});
     host.renderBlocks(4096);
 
-    Block pedal = play(host, {OrganHost::noteOn(3, 36)});
+    Block pedal = play(host, {OrganRig::noteOn(3, 36)});
     EXPECT_EQ(peak(pedal.out[0]), 0.0);
     EXPECT_NEAR(dominantFrequency(pedal.out[2], kRate, wheelHz(24), 2048), wheelHz(24), 0.05);
-    host.send({OrganHost::noteOff(3, 36)});
+    host.send({OrganRig::noteOff(3, 36)});
     host.renderBlocks(4096);
 
     Block none = play(
-        host, {OrganHost::noteOn(4, 60), OrganHost::controller(4, 7, 0), OrganHost::controller(4, 120, 0)});
+        host, {OrganRig::noteOn(4, 60), OrganRig::controller(4, 7, 0), OrganRig::controller(4, 120, 0)});
     for (const auto& out : none.out) EXPECT_EQ(peak(out), 0.0);
     // ...and the controllers on channel 4 changed nothing either.
-    Block again = play(host, {OrganHost::noteOn(1, 60)});
+    Block again = play(host, {OrganRig::noteOn(1, 60)});
     EXPECT_GT(rms(again.out[0], 4096), 0.01);
 }
 
@@ -102,8 +103,8 @@ struct Heard {
     bool pedal;
 };
 
-Heard hear(OrganHost& host, int channel, int key) {
-    Block b = play(host, {OrganHost::noteOn(channel, key)});
+Heard hear(OrganRig& host, int channel, int key) {
+    Block b = play(host, {OrganRig::noteOn(channel, key)});
     Heard h{};
     const double upperHz = wheelHz(key - 24);
     const double lowerHz = wheelHz(std::min(key + 24, 122));
@@ -120,7 +121,7 @@ Heard hear(OrganHost& host, int channel, int key) {
     h.upper = share(upperHz) > 0.01;
     h.lower = share(lowerHz) > 0.01;
     h.pedal = rms(b.out[2], 4096) > 0.01;
-    host.send({OrganHost::controller(1, 120, 0)});
+    host.send({OrganRig::controller(1, 120, 0)});
     host.renderBlocks(1024);
     return h;
 }
@@ -154,7 +155,7 @@ TEST(OrganRouting, SplitAndLinkSpreadNotesOverTheDivisions) {
         {"UprChnl 16\nLwrChnl 16\nPdlChnl 1\n", 1, 50, {false, false, true}},
     };
     for (const Case& c : cases) {
-        OrganHost host = OrganHost::withConfiguration(c.configuration);
+        OrganRig host(44100.0f, 256, configurationOf(c.configuration));
         distinctDivisions(host);
         const Heard h = hear(host, c.channel, c.key);
         EXPECT_EQ(h.upper, c.expected.upper)
@@ -167,29 +168,29 @@ TEST(OrganRouting, SplitAndLinkSpreadNotesOverTheDivisions) {
 }
 
 TEST(OrganRouting, PedalAndLowerTranspositionMoveKeysAndTheirNoteOffs) {
-    OrganHost host = OrganHost::withConfiguration("PdlOfs 1\nLwrOfs -1\n");
+    OrganRig host(44100.0f, 256, configurationOf("PdlOfs 1\nLwrOfs -1\n"));
     distinctDivisions(host);
-    Block pedal = play(host, {OrganHost::noteOn(3, 36)});
+    Block pedal = play(host, {OrganRig::noteOn(3, 36)});
     EXPECT_NEAR(dominantFrequency(pedal.out[2], kRate, wheelHz(36), 2048), wheelHz(36), 0.05);  // key 48
-    Block released = play(host, {OrganHost::noteOff(3, 36)}, 16384);
+    Block released = play(host, {OrganRig::noteOff(3, 36)}, 16384);
     EXPECT_EQ(peak(released.out[2], 8192), 0.0);
-    Block outOfRange = play(host, {OrganHost::noteOn(3, 90)});  // key 102
+    Block outOfRange = play(host, {OrganRig::noteOn(3, 90)});  // key 102
     EXPECT_EQ(peak(outOfRange.out[2]), 0.0);
 
-    Block lower = play(host, {OrganHost::noteOn(2, 72)});  // key 60: H8 is wheel 84
+    Block lower = play(host, {OrganRig::noteOn(2, 72)});  // key 60: H8 is wheel 84
     EXPECT_NEAR(dominantFrequency(lower.out[0], kRate, wheelHz(84), 2048), wheelHz(84), 0.1);
-    Block lowerOff = play(host, {OrganHost::noteOff(2, 72)}, 16384);
+    Block lowerOff = play(host, {OrganRig::noteOff(2, 72)}, 16384);
     EXPECT_EQ(peak(lowerOff.out[0], 8192), 0.0);
 }
 
 TEST(OrganVelocity, NominalVelocityIsUnityAndTheLawSpansPlus2ToMinus40Db) {
     auto level = [](bool sensitive, int velocity) {
-        OrganHost host;
+        OrganRig host;
         plainOrgan(host);
         host.setStep(param::kUpperDrawbars + 2, 24, 24);
         host.setParameter(param::kUVelEnb, sensitive ? 1.0f : 0.0f);
         host.renderBlocks(2048);
-        return play(host, {OrganHost::noteOn(1, 69, velocity)}).out[0];
+        return play(host, {OrganRig::noteOn(1, 69, velocity)}).out[0];
     };
     const std::vector<float> unity = level(false, 100);
     EXPECT_EQ(level(true, 72), unity) << "the nominal velocity 72 is unity, sample for sample";
@@ -205,15 +206,15 @@ int onset(const std::vector<float>& x) {
 }
 
 TEST(OrganEvents, EachEventActsAtItsFrameWhereverItLies) {
-    OrganHost host(44100.0f, 256);
+    OrganRig host(44100.0f, 256);
     plainOrgan(host);
     host.setStep(param::kUpperDrawbars + 2, 24, 24);
     host.renderBlocks(2048);
     auto onsetOf = [&](int delta, int firstBlock, int secondBlock) {
-        host.send({OrganHost::noteOn(1, 69, 100, delta)});
+        host.send({OrganRig::noteOn(1, 69, 100, delta)});
         const Block a = host.render(firstBlock);
         const Block b = host.render(secondBlock);
-        host.send({OrganHost::controller(1, 120, 0)});
+        host.send({OrganRig::controller(1, 120, 0)});
         host.render(256);
         const int inFirst = onset(a.out[0]);
         return inFirst >= 0 ? inFirst : firstBlock + onset(b.out[0]);
@@ -234,57 +235,57 @@ TEST(OrganEvents, EachEventActsAtItsFrameWhereverItLies) {
 }
 
 TEST(OrganEvents, EqualFramesActInArrivalOrder) {
-    OrganHost host;
+    OrganRig host;
     plainOrgan(host);
     host.setStep(param::kUpperDrawbars + 2, 24, 24);
     host.renderBlocks(2048);
     // On then off at one frame: released before its envelope moved, the
     // voice ends at once and nothing sounds.
-    Block onOff = play(host, {OrganHost::noteOn(1, 69, 100, 10), OrganHost::noteOff(1, 69, 10)}, 8192);
+    Block onOff = play(host, {OrganRig::noteOn(1, 69, 100, 10), OrganRig::noteOff(1, 69, 10)}, 8192);
     EXPECT_EQ(peak(onOff.out[0]), 0.0);
-    EXPECT_EQ(host.probe().totalHeld, 0);
-    EXPECT_FALSE(host.probe().wheels.anyActive());
+    EXPECT_EQ(host.inspect().voices().totalHeld, 0);
+    EXPECT_FALSE(host.inspect().wheels().anyActive());
     // Off then on: the note stays.
-    Block offOn = play(host, {OrganHost::noteOff(1, 69, 10), OrganHost::noteOn(1, 69, 100, 10)}, 8192);
+    Block offOn = play(host, {OrganRig::noteOff(1, 69, 10), OrganRig::noteOn(1, 69, 100, 10)}, 8192);
     EXPECT_GT(rms(offOn.out[0], 4096), 0.01);
 }
 
 TEST(OrganVoices, SustainHoldsReleasedKeysUntilThePedalRises) {
-    OrganHost host;
+    OrganRig host;
     plainOrgan(host);
     host.setStep(param::kUpperDrawbars + 2, 24, 24);
     host.renderBlocks(2048);
     Block held =
         play(host,
-             {OrganHost::noteOn(1, 69), OrganHost::controller(1, 64, 127, 5), OrganHost::noteOff(1, 69, 400)},
+             {OrganRig::noteOn(1, 69), OrganRig::controller(1, 64, 127, 5), OrganRig::noteOff(1, 69, 400)},
              16384);
     EXPECT_GT(rms(held.out[0], 12288), 0.01);
-    Block lifted = play(host, {OrganHost::controller(1, 64, 0)}, 16384);
+    Block lifted = play(host, {OrganRig::controller(1, 64, 0)}, 16384);
     EXPECT_EQ(peak(lifted.out[0], 8192), 0.0);
 }
 
 TEST(OrganVoices, RetriggerReleasesTheOldVoiceAndOneKeyUpTheNew) {
-    OrganHost host;
+    OrganRig host;
     plainOrgan(host);
     host.setStep(param::kUpperDrawbars + 2, 24, 24);
     host.renderBlocks(2048);
-    play(host, {OrganHost::noteOn(1, 69), OrganHost::noteOn(1, 69, 100, 300)}, 4096);
-    EngineProbe& organ = host.probe();
-    EXPECT_EQ(organ.totalHeld, 1);
-    EXPECT_EQ(organ.wheels.users[57], 0) << "the released voice has ended and let its wheel go";
-    Block after = play(host, {OrganHost::noteOff(1, 69)}, 16384);
+    play(host, {OrganRig::noteOn(1, 69), OrganRig::noteOn(1, 69, 100, 300)}, 4096);
+    OrganInspector organ = host.inspect();
+    EXPECT_EQ(organ.voices().totalHeld, 1);
+    EXPECT_EQ(organ.wheels().users[57], 0) << "the released voice has ended and let its wheel go";
+    Block after = play(host, {OrganRig::noteOff(1, 69)}, 16384);
     EXPECT_EQ(peak(after.out[0], 8192), 0.0);
-    EXPECT_EQ(organ.wheels.users[57], -1);
+    EXPECT_EQ(organ.wheels().users[57], -1);
 }
 
 TEST(OrganVoices, ResetControllersSilenceTheNextSample) {
     for (int controller : {120, 121, 122}) {
-        OrganHost host;
+        OrganRig host;
         plainOrgan(host);
         host.setStep(param::kUpperDrawbars + 2, 24, 24);
         host.renderBlocks(2048);
-        play(host, {OrganHost::noteOn(1, 69), OrganHost::noteOn(3, 40)}, 4096);
-        host.send({OrganHost::controller(1, controller, 0, 50)});
+        play(host, {OrganRig::noteOn(1, 69), OrganRig::noteOn(3, 40)}, 4096);
+        host.send({OrganRig::controller(1, controller, 0, 50)});
         const Block b = host.render(256);
         EXPECT_GT(peak(b.out[0]), 0.0) << controller;
         for (const auto& out : b.out) EXPECT_EQ(peak(out, 50), 0.0) << controller;
@@ -292,29 +293,29 @@ TEST(OrganVoices, ResetControllersSilenceTheNextSample) {
 }
 
 TEST(OrganVoices, SuspendDropsQueuedEventsAndSilencesHeldNotes) {
-    OrganHost host(44100.0f, 512);
+    OrganRig host(44100.0f, 512);
     plainOrgan(host);
     host.setStep(param::kUpperDrawbars + 2, 24, 24);
     host.renderBlocks(2048);
-    host.send({OrganHost::noteOn(1, 69)});
+    host.send({OrganRig::noteOn(1, 69)});
     host.render(256);
-    host.send({OrganHost::noteOn(1, 72, 100, 400)});  // due after the coming suspend
+    host.send({OrganRig::noteOn(1, 72, 100, 400)});  // due after the coming suspend
     host.render(256);
     host.suspend();
     host.resume();
     const Block b = host.renderBlocks(8192);
     for (const auto& out : b.out) EXPECT_EQ(peak(out), 0.0);
-    EXPECT_EQ(host.probe().eventQueue.pending(), 0);
+    EXPECT_EQ(host.inspect().eventQueue().pending(), 0);
 }
 
 TEST(OrganOutputs, ManualsJoinedOrSplitByBandAndPedalsAlwaysTwice) {
-    OrganHost host;
+    OrganRig host;
     plainOrgan(host);
     host.setStep(param::kUpperDrawbars + 2, 24, 24);  // H1
     host.setStep(param::kUpperDrawbars + 8, 24, 24);  // H8
     host.setStep(param::kPedalDrawbars + 2, 24, 24);
     host.renderBlocks(2048);
-    Block joined = play(host, {OrganHost::noteOn(1, 60), OrganHost::noteOn(3, 40)});
+    Block joined = play(host, {OrganRig::noteOn(1, 60), OrganRig::noteOn(3, 40)});
     EXPECT_EQ(joined.out[0], joined.out[1]);
     EXPECT_EQ(joined.out[2], joined.out[3]);
     EXPECT_GT(rms(joined.out[2], 4096), 0.01);
@@ -323,7 +324,7 @@ TEST(OrganOutputs, ManualsJoinedOrSplitByBandAndPedalsAlwaysTwice) {
     // (wheel 84) are both high, H1 of key 48 (wheel 36) low.
     host.setParameter(param::kXOvrEnb, 1);
     host.setStep(param::kXOvrFreq, 0, 62);
-    Block split = play(host, {OrganHost::controller(1, 120, 0), OrganHost::noteOn(1, 48, 100, 1)});
+    Block split = play(host, {OrganRig::controller(1, 120, 0), OrganRig::noteOn(1, 48, 100, 1)});
     EXPECT_NEAR(dominantFrequency(split.out[0], kRate, wheelHz(36), 2048), wheelHz(36), 0.05);
     EXPECT_NEAR(dominantFrequency(split.out[1], kRate, wheelHz(72), 2048), wheelHz(72), 0.1);
     EXPECT_EQ(split.out[2], split.out[3]);
@@ -331,30 +332,30 @@ TEST(OrganOutputs, ManualsJoinedOrSplitByBandAndPedalsAlwaysTwice) {
 
 TEST(OrganOutputs, VolumeAndExpressionAtZeroSilenceAfterTheRampAndAt127AreUnity) {
     for (int controller : {7, 11}) {
-        OrganHost host;
+        OrganRig host;
         plainOrgan(host);
         host.setStep(param::kUpperDrawbars + 2, 24, 24);
         host.renderBlocks(2048);
         // Both start at 100/127; at 127 the master gain is unity.
-        const Block start = play(host, {OrganHost::noteOn(1, 69)});
-        host.send({OrganHost::controller(1, 7, 127), OrganHost::controller(1, 11, 127)});
+        const Block start = play(host, {OrganRig::noteOn(1, 69)});
+        host.send({OrganRig::controller(1, 7, 127), OrganRig::controller(1, 11, 127)});
         host.renderBlocks(4096);
         const Block full = host.renderBlocks(8192);
         const double startGain = (845466003.0 / 1073741824.0) * (845466003.0 / 1073741824.0);
         EXPECT_NEAR(rms(full.out[0]) / rms(start.out[0], 4096), 1 / startGain, 0.005);
-        const Block silenced = play(host, {OrganHost::controller(1, controller, 0)}, 16384);
+        const Block silenced = play(host, {OrganRig::controller(1, controller, 0)}, 16384);
         EXPECT_GT(peak(silenced.out[0]), 0.0) << "the ramp takes its time";
         EXPECT_EQ(peak(silenced.out[0], 8192), 0.0) << controller;
     }
 }
 
-TEST(OrganOutputs, ProcessOverwritesLikeProcessReplacingAndZeroFramesWriteNothing) {
-    OrganHost a;
-    OrganHost b;
-    for (OrganHost* h : {&a, &b}) {
+TEST(OrganOutputs, RenderingOverwritesWhatTheBuffersHeldAndZeroFramesWriteNothing) {
+    OrganRig a;
+    OrganRig b;
+    for (OrganRig* h : {&a, &b}) {
         plainOrgan(*h);
         h->setStep(param::kUpperDrawbars + 2, 24, 24);
-        h->send({OrganHost::noteOn(1, 69), OrganHost::noteOn(3, 38)});
+        h->send({OrganRig::noteOn(1, 69), OrganRig::noteOn(3, 38)});
     }
     std::vector<float> bufA[4], bufB[4];
     float* outA[4];
@@ -365,12 +366,12 @@ TEST(OrganOutputs, ProcessOverwritesLikeProcessReplacingAndZeroFramesWriteNothin
         outA[c] = bufA[c].data();
         outB[c] = bufB[c].data();
     }
-    a.effect()->processReplacing(a.effect(), nullptr, outA, 512);
-    b.effect()->process(b.effect(), nullptr, outB, 512);
+    a.organ().render(outA, 512);
+    b.organ().render(outB, 512);
     for (int c = 0; c < 4; ++c) EXPECT_EQ(bufA[c], bufB[c]) << "channel " << c;
 
     for (int c = 0; c < 4; ++c) bufA[c].assign(512, 0.25f);
-    a.effect()->processReplacing(a.effect(), nullptr, outA, 0);
+    a.organ().render(outA, 0);
     for (int c = 0; c < 4; ++c)
         EXPECT_TRUE(std::all_of(bufA[c].begin(), bufA[c].end(), [](float x) { return x == 0.25f; }));
 }
@@ -379,11 +380,11 @@ TEST(OrganOutputs, ABlockLongerThanAnnouncedRendersInPiecesLikeShortBlocks) {
     // The same events rendered as one block of 3000 frames (announced 256)
     // and as announced blocks: the same samples.
     auto render = [](bool oneBlock) {
-        OrganHost host(44100.0f, 256);
+        OrganRig host(44100.0f, 256);
         plainOrgan(host);
         host.setStep(param::kUpperDrawbars + 2, 24, 24);
         host.renderBlocks(2048);
-        host.send({OrganHost::noteOn(1, 69, 100, 10), OrganHost::noteOn(1, 76, 100, 200)});
+        host.send({OrganRig::noteOn(1, 69, 100, 10), OrganRig::noteOn(1, 76, 100, 200)});
         return oneBlock ? host.render(3000) : host.renderBlocks(3000);
     };
     const Block whole = render(true);

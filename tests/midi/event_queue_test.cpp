@@ -10,7 +10,7 @@ namespace {
 // Takes every event due at or before `frame`, in the order the consumer sees them.
 std::vector<int32_t> takeUpTo(EventQueue& q, uint32_t frame) {
     std::vector<int32_t> codes;
-    for (EvNode* e = q.earliest(); e != nullptr && e->time <= frame; e = q.earliest()) {
+    for (EventNode* e = q.earliest(); e != nullptr && e->time <= frame; e = q.earliest()) {
         codes.push_back(e->code);
         q.consume(e);
     }

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine_parameters.h"
+#include "engine/organ_parameters.h"
 #include "midi/event_queue.h"
-#include "platform/report.h"
-#include "tests/engine/organ_host.h"
+#include "tests/support/organ_rig.h"
+#include "tests/support/signal_measures.h"
 
 namespace {
 
@@ -22,16 +22,16 @@ struct Queued {
 
 std::vector<Queued> drain(EventQueue& q) {
     std::vector<Queued> out;
-    for (EvNode* e = q.earliest(); e != nullptr; e = q.earliest()) {
+    for (EventNode* e = q.earliest(); e != nullptr; e = q.earliest()) {
         out.push_back({e->time, e->code, e->value});
         q.consume(e);
     }
     return out;
 }
 
-std::vector<Queued> intake(OrganHost& host, const std::vector<Midi>& events) {
+std::vector<Queued> intake(OrganRig& host, const std::vector<Midi>& events) {
     host.send(events);
-    return drain(host.probe().eventQueue);
+    return drain(host.inspect().eventQueue());
 }
 
 constexpr int32_t kParameterCode = evcode::kParameter;
@@ -81,19 +81,19 @@ TEST(Intake, ControllersBecomeTheirEventsOnTheirChannels) {
         {1, 123, 10, {}},
         {4, 7, 10, {}},  // a channel no division uses
     };
-    OrganHost host;
+    OrganRig host;
     for (const Case& c : cases)
-        EXPECT_EQ(intake(host, {OrganHost::controller(c.channel, c.controller, c.value)}), c.expected)
+        EXPECT_EQ(intake(host, {OrganRig::controller(c.channel, c.controller, c.value)}), c.expected)
             << "channel " << c.channel << " controller " << c.controller;
 }
 
 TEST(Intake, NotesProgramsBendsAndTheirFrames) {
-    OrganHost host(44100.0f, 256);
-    EXPECT_EQ(intake(host, {OrganHost::noteOn(1, 60, 100, 7)}),
+    OrganRig host(44100.0f, 256);
+    EXPECT_EQ(intake(host, {OrganRig::noteOn(1, 60, 100, 7)}),
               (std::vector<Queued>{{7, 7, 60 + 256 * 100}}));
-    EXPECT_EQ(intake(host, {OrganHost::noteOn(2, 60, 0)}), (std::vector<Queued>{{0, 30, 60}}))
+    EXPECT_EQ(intake(host, {OrganRig::noteOn(2, 60, 0)}), (std::vector<Queued>{{0, 30, 60}}))
         << "velocity 0 is a key up";
-    EXPECT_EQ(intake(host, {OrganHost::noteOff(3, 40)}), (std::vector<Queued>{{0, 58, 40}}));
+    EXPECT_EQ(intake(host, {OrganRig::noteOff(3, 40)}), (std::vector<Queued>{{0, 58, 40}}));
     EXPECT_EQ(intake(host, {{0, 0xC0, 31, 0}, {0, 0xC0, 32, 0}, {0, 0xC0, 200, 0}}),
               (std::vector<Queued>{{0, 6, 31}}));
     EXPECT_EQ(intake(host, {{0, 0xE1, 0, 0x40}, {0, 0xE0, 0x7F, 0x7F}}),
@@ -101,64 +101,49 @@ TEST(Intake, NotesProgramsBendsAndTheirFrames) {
     // Frames: before the block is its first frame, beyond the announced
     // block its last.
     EXPECT_EQ(
-        intake(host, {OrganHost::noteOn(1, 60, 1, -3), OrganHost::noteOn(1, 61, 1, 255),
-                      OrganHost::noteOn(1, 62, 1, 256), OrganHost::noteOn(1, 63, 1, 1 << 30)}),
+        intake(host, {OrganRig::noteOn(1, 60, 1, -3), OrganRig::noteOn(1, 61, 1, 255),
+                      OrganRig::noteOn(1, 62, 1, 256), OrganRig::noteOn(1, 63, 1, 1 << 30)}),
         (std::vector<Queued>{{0, 7, 60 + 256}, {255, 7, 61 + 256}, {255, 7, 62 + 256}, {255, 7, 63 + 256}}));
     // Pressure, system messages and other channels: nothing.
-    EXPECT_TRUE(intake(host, {{0, 0xA0, 60, 10}, {0, 0xD0, 10, 0}, {0, 0xF8, 0, 0}, OrganHost::noteOn(4, 60)})
+    EXPECT_TRUE(intake(host, {{0, 0xA0, 60, 10}, {0, 0xD0, 10, 0}, {0, 0xF8, 0, 0}, OrganRig::noteOn(4, 60)})
                     .empty());
 }
 
-TEST(Intake, ControllerCodesChangeParametersAndTellTheHost) {
-    OrganHost host;
-    host.send({OrganHost::controller(1, 14, 64)});  // drawbar 3 (Upr H1) to step 12
+TEST(Intake, ControllerCodesChangeParametersAndTellTheOwner) {
+    OrganRig host;
+    host.send({OrganRig::controller(1, 14, 64)});  // drawbar 3 (Upr H1) to step 12
     host.render(16);
     EXPECT_FLOAT_EQ(host.getParameter(param::kUpperDrawbars + 2), 0.5f);
-    int automations = 0;
-    for (const HostCall& c : host.calls())
-        if (c.opcode == audioMasterAutomate && c.index == 2) {
-            ++automations;
-            EXPECT_FLOAT_EQ(c.opt, static_cast<float>(12 * (1.0 / 24)));
-        }
-    EXPECT_EQ(automations, 1);
-    host.clearCalls();
-    host.send({OrganHost::controller(1, 14, 66)});  // the same step: no automation
+    ASSERT_EQ(host.automations.size(), 1u);
+    EXPECT_EQ(host.automations[0].index, 2);
+    EXPECT_EQ(host.automations[0].value, static_cast<float>(12 * (1.0 / 24)));
+    host.send({OrganRig::controller(1, 14, 66)});  // the same step: no change to tell
     host.render(16);
-    for (const HostCall& c : host.calls()) EXPECT_NE(c.opcode, audioMasterAutomate);
+    EXPECT_EQ(host.automations.size(), 1u);
 
-    host.send({OrganHost::controller(2, 85, 127), OrganHost::controller(1, 81, 0)});
+    host.send({OrganRig::controller(2, 85, 127), OrganRig::controller(1, 81, 0)});
     host.render(16);
     EXPECT_FLOAT_EQ(host.getParameter(param::kVibMode), 1.0f);
     EXPECT_FLOAT_EQ(host.getParameter(param::kUClckEnb), 0.0f);
+    EXPECT_EQ(host.automations.size(), 3u);
 
     host.send({{0, 0xC0, 5, 0}});
     host.render(16);
-    EXPECT_EQ(host.dispatch(effGetProgram), 5);
-    char name[32];
-    host.dispatch(effGetProgramName, 0, 0, name);
-    EXPECT_STREQ(name, "Rumble  ");
+    EXPECT_EQ(host.programChanges, std::vector<int>{5});
+    EXPECT_EQ(host.program(), 5);
 }
 
-std::vector<std::string> shown;
-void capture(const char* text, const char* caption) { shown.push_back(std::string(caption) + ": " + text); }
-
-TEST(Intake, AFullPoolIsReportedLaterOnTheUserInterfaceThreadOnce) {
-    shown.clear();
-    platform::setReportSink(capture);
-    OrganHost host;
+TEST(Intake, AFullPoolDropsTheEventAndTellsTheOwner) {
+    OrganRig host;
     std::vector<Midi> flood;
-    for (int i = 0; i < 420; ++i) flood.push_back(OrganHost::controller(1, 7, i % 128, 100));
-    host.send(flood);  // the dispatcher's own call: no box on the audio thread
-    EXPECT_TRUE(shown.empty());
-    EXPECT_EQ(host.probe().eventQueue.pending(), EventQueue::kPoolSize);
+    for (int i = 0; i < 420; ++i) flood.push_back(OrganRig::controller(1, 7, i % 128, 100));
     host.send(flood);
-    host.dispatch(effEditIdle);
-    host.dispatch(effEditIdle);
-    EXPECT_EQ(shown, (std::vector<std::string>{"AddEvNode - Not Enough Nodes: Out of Memory ??"}));
+    EXPECT_EQ(host.inspect().eventQueue().pending(), EventQueue::kPoolSize);
+    ASSERT_FALSE(host.reports.empty());
+    for (OrganReport r : host.reports) EXPECT_EQ(r, OrganReport::eventPoolExhausted);
     // The block still renders every queued event.
     host.render(256);
-    EXPECT_EQ(host.probe().eventQueue.pending(), 0);
-    platform::setReportSink(nullptr);
+    EXPECT_EQ(host.inspect().eventQueue().pending(), 0);
 }
 
 }  // namespace

@@ -1,0 +1,20 @@
+# varnoxel_view(TARGET FOLDER...): TARGET and what links it see the headers of
+# these folders of the source tree, as "folder/file.h", through a view in the
+# build tree that holds links to them and nothing else.
+function(varnoxel_view target)
+  set(view ${CMAKE_BINARY_DIR}/include/${target})
+  file(MAKE_DIRECTORY ${view})
+  foreach(folder ${ARGN})
+    if(NOT EXISTS ${view}/${folder})
+      file(CREATE_LINK ${VARNOXEL_SOURCE_ROOT}/${folder} ${view}/${folder} SYMBOLIC)
+    endif()
+  endforeach()
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "INTERFACE_LIBRARY")
+    target_include_directories(${target} INTERFACE ${view})
+  elseif(type STREQUAL "EXECUTABLE" OR type STREQUAL "MODULE_LIBRARY")
+    target_include_directories(${target} PRIVATE ${view})
+  else()
+    target_include_directories(${target} PUBLIC ${view})
+  endif()
+endfunction()

@@ -1,0 +1,21 @@
+// The end of a block: the engine's integer channels into the host's floats,
+// scaled by the output gain. Each conversion rounds the integer to the
+// nearest float and multiplies in single precision.
+#pragma once
+
+#include <cstdint>
+
+namespace output {
+
+// The two manual channels (low and high band) into outputs 0 and 1: joined
+// into one signal on both, or one band on each (the crossover).
+using BandRoutine = void (*)(float* out0, float* out1, const int32_t* low, const int32_t* high, int32_t count,
+                             float gain);
+// The bands' sum, stopping at the 32-bit limits instead of wrapping.
+void joinBands(float* out0, float* out1, const int32_t* low, const int32_t* high, int32_t count, float gain);
+void splitBands(float* out0, float* out1, const int32_t* low, const int32_t* high, int32_t count, float gain);
+
+// The pedal channel into outputs 2 and 3, the same on both.
+void convertPedal(float* out2, float* out3, const int32_t* pedal, int32_t count, float gain);
+
+}  // namespace output

@@ -5,9 +5,9 @@
 #include <atomic>
 
 #include "gui/frame.h"
-#include "gui/headless_surface.h"
 #include "vst/aeff_editor.h"
 #include "vst/audio_effect.h"
+#include "vst/headless_surface.h"
 
 class AEffGUIEditor : public AEffEditor {
 public:

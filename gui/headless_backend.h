@@ -3,8 +3,8 @@
 // or a host through the surface).
 #pragma once
 
-#include "gui/headless_surface.h"
 #include "gui/window_backend.h"
+#include "vst/headless_surface.h"
 
 namespace gui {
 

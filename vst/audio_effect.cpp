@@ -106,7 +106,7 @@ VstIntPtr AudioEffect::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr val
         setSampleRate(opt);
         return 0;
     case effSetBlockSize:
-        setBlockSize(static_cast<VstInt32>(value));
+        setBlockSize(valueAsInt32(value));
         return 0;
     case effMainsChanged:
         if (value == 0)
@@ -117,7 +117,7 @@ VstIntPtr AudioEffect::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr val
     case effGetChunk:
         return getChunk(static_cast<void**>(ptr), index != 0);
     case effSetChunk:
-        return setChunk(ptr, static_cast<VstInt32>(value), index != 0);
+        return setChunk(ptr, valueAsInt32(value), index != 0);
     case effEditGetRect:
         return editor ? editor->getRect(static_cast<ERect**>(ptr)) : 0;
     case effEditOpen:

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 
 #include "vst/aeff_editor.h"
 #include "vst/aeffect.h"
@@ -82,3 +83,13 @@ protected:
 // Copies at most size - 1 characters and always terminates, as every text
 // answer to the host must.
 char* vst_strncpy(char* dst, const char* src, int size);
+
+// A dispatcher value meant as a 32-bit number. On a 64-bit host the value is
+// pointer-wide, and cutting it would turn 2^32 + 64 into 64: out of range it
+// saturates instead, and every receiver's range check sees it as too large
+// or too small.
+constexpr VstInt32 valueAsInt32(VstIntPtr value) {
+    if (value > INT32_MAX) return INT32_MAX;
+    if (value < INT32_MIN) return INT32_MIN;
+    return static_cast<VstInt32>(value);
+}

@@ -18,7 +18,7 @@ VstIntPtr AudioEffectX::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr va
     case effCanBeAutomated:
         return canParameterBeAutomated(index) ? 1 : 0;
     case effGetProgramNameIndexed:
-        return getProgramNameIndexed(static_cast<VstInt32>(value), index, static_cast<char*>(ptr)) ? 1 : 0;
+        return getProgramNameIndexed(valueAsInt32(value), index, static_cast<char*>(ptr)) ? 1 : 0;
     case effCopyProgram:
         return copyProgram(index) ? 1 : 0;
     case effGetInputProperties:
@@ -49,7 +49,7 @@ VstIntPtr AudioEffectX::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr va
         }
         return 0;
     case effSetEditKnobMode:
-        return editor ? (editor->setKnobMode(static_cast<VstInt32>(value)) ? 1 : 0) : 0;
+        return editor ? (editor->setKnobMode(valueAsInt32(value)) ? 1 : 0) : 0;
     default:
         return AudioEffect::dispatcher(opcode, index, value, ptr, opt);
     }

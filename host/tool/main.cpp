@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "host/high_memory.h"
 #include "host/tool/command_line.h"
 #include "host/tool/info_command.h"
 #include "host/tool/render_command.h"
@@ -23,6 +24,10 @@ int main(int argc, char** argv) {
     // A plug-in that fails must not leave the process waiting on a box.
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
 #endif
+    if (std::string error = host::applyHighMemoryRequest(); !error.empty()) {
+        std::fprintf(stderr, "varnoxel-host: %s\n", error.c_str());
+        return 1;
+    }
     if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "help") == 0)) {
         std::fputs(tool::kUsage, stdout);
         return 0;

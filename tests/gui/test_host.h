@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "gui/geometry.h"
-#include "gui/headless_surface.h"
 #include "vst/aeffect.h"
+#include "vst/headless_surface.h"
 
 namespace testhost {
 

@@ -1,6 +1,7 @@
 // The adapter from inside this process: what the host hears of the organ's
 // MIDI-driven changes, the reports the audio thread leaves for the host's
-// user-interface thread, and the question before a program switch.
+// user-interface thread, the question before a program switch, and a 64-bit
+// host's dispatcher values beyond 32 bits.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -49,6 +50,20 @@ TEST(PluginAdapter, AControllerThatMovesAParameterTellsTheHostTheValueOnceAStep)
 
 std::vector<std::string> shown;
 void capture(const char* text, const char* caption) { shown.push_back(std::string(caption) + ": " + text); }
+
+// A 64-bit host's pointer-wide value beyond 32 bits is out of range, not
+// the block size of its low half.
+TEST(PluginAdapter, BlockSizesBeyond32BitsAreOutOfRange) {
+    PluginRig host(44100.0f, 1024);
+    const AudioEffect* plugin = static_cast<AudioEffect*>(host.effect()->object);
+    host.suspend();
+    host.dispatch(effSetBlockSize, 0, (VstIntPtr{1} << 32) + 64);  // taken as the largest block, 2^20
+    EXPECT_EQ(plugin->getBlockSize(), 1048576);
+    host.dispatch(effSetBlockSize, 0, 256);
+    host.dispatch(effSetBlockSize, 0, -(VstIntPtr{1} << 32) + 64);  // no block: nothing changes
+    EXPECT_EQ(plugin->getBlockSize(), 256);
+    host.resume();
+}
 
 TEST(PluginAdapter, AFullPoolIsReportedLaterOnTheUserInterfaceThreadOnce) {
     shown.clear();

@@ -242,7 +242,8 @@ TEST_F(PluginInterface, ZeroFramesWritesNothing) {
 
 TEST_F(PluginInterface, ProgramOpcodeIgnoresIndicesOutsideTheBank) {
     ASSERT_NE(open(), nullptr);
-    for (VstIntPtr bad : {VstIntPtr{-1}, VstIntPtr{32}, VstIntPtr{1000}}) {
+    // 2^32 + 1: a pointer-wide value whose low half is a program number.
+    for (VstIntPtr bad : {VstIntPtr{-1}, VstIntPtr{32}, VstIntPtr{1000}, (VstIntPtr{1} << 32) + 1}) {
         dispatch(effSetProgram, 0, bad);
         EXPECT_EQ(dispatch(effGetProgram), 0) << bad;
     }

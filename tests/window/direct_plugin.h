@@ -8,8 +8,8 @@
 #include <mutex>
 #include <vector>
 
-#include "gui/headless_surface.h"
 #include "vst/aeffect.h"
+#include "vst/headless_surface.h"
 
 class DirectPlugin {
 public:

@@ -8,18 +8,15 @@
 // lets the knob's transparent green through.
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "gui/headless_surface.h"
+#include "host/high_memory.h"
+#include "host/plugin_module.h"
 #include "host/png_writer.h"
 #include "vst/aeffect.h"
-
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <dlfcn.h>
-#endif
+#include "vst/headless_surface.h"
 
 namespace {
 
@@ -31,24 +28,6 @@ VstIntPtr VSTCALLBACK hostCallback(AEffect* /*effect*/, VstInt32 opcode, VstInt3
     if (opcode == kAudioMasterVendorSpecific && index == kVarnoxelHeadlessSurface)
         surface = static_cast<VarnoxelHeadlessSurface*>(ptr);
     return 0;
-}
-
-using EntryProc = AEffect*(VSTCALLBACK*)(audioMasterCallback);
-
-EntryProc loadEntry(const char* path) {
-#ifdef _WIN32
-    HMODULE module = LoadLibraryA(path);
-    if (!module) return nullptr;
-    auto entry =
-        reinterpret_cast<EntryProc>(reinterpret_cast<void*>(GetProcAddress(module, "VSTPluginMain")));
-    if (!entry) entry = reinterpret_cast<EntryProc>(reinterpret_cast<void*>(GetProcAddress(module, "main")));
-#else
-    void* module = dlopen(path, RTLD_NOW | RTLD_LOCAL);
-    if (!module) return nullptr;
-    auto entry = reinterpret_cast<EntryProc>(dlsym(module, "VSTPluginMain"));
-    if (!entry) entry = reinterpret_cast<EntryProc>(dlsym(module, "main"));
-#endif
-    return entry;
 }
 
 // Red, green, blue rows of the surface.
@@ -89,9 +68,11 @@ int main(int argc, char** argv) {
         else
             return fail("unknown option");
     }
-    EntryProc entry = loadEntry(argv[1]);
-    if (!entry) return fail("cannot load the plug-in or find its entry");
-    AEffect* effect = entry(hostCallback);
+    std::string error = host::applyHighMemoryRequest();
+    if (!error.empty()) return fail(error.c_str());
+    std::unique_ptr<host::PluginModule> module = host::PluginModule::open(argv[1], error);
+    if (!module) return fail(error.c_str());
+    AEffect* effect = module->entry()(hostCallback);
     if (!effect || effect->magic != kEffectMagic) return fail("the entry gave no effect");
     effect->dispatcher(effect, effOpen, 0, 0, nullptr, 0.0f);
     ERect* rect = nullptr;

@@ -25,7 +25,7 @@
 #include "midi/event_queue.h"
 #include "midi/keyboard_routing.h"
 #include "midi/midi_message.h"
-#include "midi/pitch_wheel.h"
+#include "engine/pitch_wheel.h"
 
 class OrganInspector;
 

@@ -6,7 +6,7 @@
 
 #include "engine/coefficients.h"
 #include "engine/organ.h"
-#include "midi/controller_map.h"
+#include "engine/controller_map.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "engine/fixed_point.h"
 #include "engine/portable_math.h"
 #include "engine/setup_tables.h"
-#include "midi/pitch_wheel.h"
+#include "engine/pitch_wheel.h"
 
 namespace {
 

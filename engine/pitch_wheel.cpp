@@ -1,4 +1,4 @@
-#include "midi/pitch_wheel.h"
+#include "engine/pitch_wheel.h"
 
 #include "engine/fixed_point.h"
 

@@ -103,15 +103,15 @@ void OrganPlugin::resume() {
 // ---- The hand-over ----
 //
 // Hosts call setParameter and setProgram on their user-interface thread while
-// the audio thread renders, and the organ's MIDI controllers change
-// parameters on the audio thread itself. The caller's thread stores the
-// parameter's words (ParameterStore), so that the host reads the new value
-// at once, and queues the change (ChangeQueue); the audio thread runs the
-// queued changes' engine work in call order at the start of every block, at
-// every ramp scan inside it and right after each MIDI-driven change, and the
-// set-up calls run it before their own work. So the organ's state is touched
-// by one thread at a time, no side takes a lock, and a sequence of calls
-// between two blocks sounds as if every setter had done its work at the call.
+// the audio thread renders. The caller's thread stores the parameter's words
+// (ParameterStore), so that the host reads the new value at once, and queues
+// the change (ChangeQueue); the audio thread runs the queued changes' engine
+// work in call order at the start of every block and, a few at a time, at
+// every ramp scan inside it, and the set-up calls run it before their own
+// work. The organ's own MIDI-driven changes happen on the audio thread and
+// do their work at once. So the organ's state is touched by one thread at a
+// time, no side takes a lock, and a sequence of calls between two blocks
+// sounds as if every setter had done its work at the call.
 
 void OrganPlugin::handOverChanges(std::uint32_t limit) {
     if (!changes.pending()) return;

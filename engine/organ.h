@@ -9,6 +9,7 @@
 // reach it (see OrganListener::changesMayBeHandedOver).
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "config/config_keys.h"
@@ -236,7 +237,7 @@ private:
 
     // ---- Engine work of the parameters (organ_parameter_work.cpp) ----
     using EngineWork = void (Organ::*)(int index);
-    static const EngineWork kEngineWork[param::kCount];
+    static const std::array<EngineWork, param::kCount> kEngineWork;
     int32_t step(int index) const { return steps[index]; }
     void applyDrawbar(int index);
     void applyVelocitySwitch(int index);

@@ -182,35 +182,37 @@ void Organ::applyTune(int index) {
     tones.tuningFactorQ30 = coeff::tuningFactorQ30(coeff::tuneShown(step(index)));
 }
 
-// clang-format off
-const Organ::EngineWork Organ::kEngineWork[param::kCount] = {
-    // Upper manual: drawbars 0..8, velocity, percussion, click.
-    &Organ::applyDrawbar, &Organ::applyDrawbar, &Organ::applyDrawbar, &Organ::applyDrawbar, &Organ::applyDrawbar,
-    &Organ::applyDrawbar, &Organ::applyDrawbar, &Organ::applyDrawbar, &Organ::applyDrawbar,
-    &Organ::applyVelocitySwitch, &Organ::applyPercussionSwitch, &Organ::applyPercussionMode,
-    &Organ::applyPercussionHarmonic, &Organ::applyPercussionLevel, &Organ::applyPercussionDecay,
-    &Organ::applyPercussionHarmonic, &Organ::applyPercussionLevel, &Organ::applyPercussionDecay,
-    &Organ::applyClickSwitch, &Organ::applyClickLevel,
-    // Lower manual, 20..39, the same.
-    &Organ::applyDrawbar, &Organ::applyDrawbar, &Organ::applyDrawbar, &Organ::applyDrawbar, &Organ::applyDrawbar,
-    &Organ::applyDrawbar, &Organ::applyDrawbar, &Organ::applyDrawbar, &Organ::applyDrawbar,
-    &Organ::applyVelocitySwitch, &Organ::applyPercussionSwitch, &Organ::applyPercussionMode,
-    &Organ::applyPercussionHarmonic, &Organ::applyPercussionLevel, &Organ::applyPercussionDecay,
-    &Organ::applyPercussionHarmonic, &Organ::applyPercussionLevel, &Organ::applyPercussionDecay,
-    &Organ::applyClickSwitch, &Organ::applyClickLevel,
-    // Modulation and the shared manual settings, 40..49.
-    &Organ::applyVibMode, &Organ::applyVibMix, &Organ::applyVibSpeed, &Organ::applyVibDepth, &Organ::applyVibDelay,
-    &Organ::applyManualAttackRelease, &Organ::applyClickFrequency, &Organ::applyClickAux,
-    &Organ::applyCrossoverSwitch, &Organ::applyCrossoverFrequency,
-    // Pedals, 50..70: drawbars, velocity, percussion switch, attack, four percussion voices.
-    &Organ::applyDrawbar, &Organ::applyDrawbar, &Organ::applyDrawbar, &Organ::applyDrawbar, &Organ::applyDrawbar,
-    &Organ::applyDrawbar,
-    &Organ::applyVelocitySwitch, &Organ::applyPercussionSwitch, &Organ::applyPedalAttackRelease,
-    &Organ::applyPercussionHarmonic, &Organ::applyPercussionLevel, &Organ::applyPercussionDecay,
-    &Organ::applyPercussionHarmonic, &Organ::applyPercussionLevel, &Organ::applyPercussionDecay,
-    &Organ::applyPercussionHarmonic, &Organ::applyPercussionLevel, &Organ::applyPercussionDecay,
-    &Organ::applyPercussionHarmonic, &Organ::applyPercussionLevel, &Organ::applyPercussionDecay,
-    // Global, 71..73.
-    &Organ::applyDrawbarTrim, &Organ::applyWheelMode, &Organ::applyTune,
-};
-// clang-format on
+// The table by index: each manual's block of twenty, then the shared
+// settings, the pedals and the global settings.
+const std::array<Organ::EngineWork, param::kCount> Organ::kEngineWork = [] {
+    std::array<EngineWork, param::kCount> table{};
+    // clang-format off
+    constexpr EngineWork kManual[param::kManualStride] = {
+        &Organ::applyDrawbar, &Organ::applyDrawbar, &Organ::applyDrawbar, &Organ::applyDrawbar, &Organ::applyDrawbar,
+        &Organ::applyDrawbar, &Organ::applyDrawbar, &Organ::applyDrawbar, &Organ::applyDrawbar,
+        &Organ::applyVelocitySwitch, &Organ::applyPercussionSwitch, &Organ::applyPercussionMode,
+        &Organ::applyPercussionHarmonic, &Organ::applyPercussionLevel, &Organ::applyPercussionDecay,
+        &Organ::applyPercussionHarmonic, &Organ::applyPercussionLevel, &Organ::applyPercussionDecay,
+        &Organ::applyClickSwitch, &Organ::applyClickLevel};
+    constexpr EngineWork kRest[param::kCount - 2 * param::kManualStride] = {
+        // Modulation and the shared manual settings, 40..49.
+        &Organ::applyVibMode, &Organ::applyVibMix, &Organ::applyVibSpeed, &Organ::applyVibDepth, &Organ::applyVibDelay,
+        &Organ::applyManualAttackRelease, &Organ::applyClickFrequency, &Organ::applyClickAux,
+        &Organ::applyCrossoverSwitch, &Organ::applyCrossoverFrequency,
+        // Pedals, 50..70: drawbars, velocity, percussion switch, attack, four percussion voices.
+        &Organ::applyDrawbar, &Organ::applyDrawbar, &Organ::applyDrawbar, &Organ::applyDrawbar, &Organ::applyDrawbar,
+        &Organ::applyDrawbar,
+        &Organ::applyVelocitySwitch, &Organ::applyPercussionSwitch, &Organ::applyPedalAttackRelease,
+        &Organ::applyPercussionHarmonic, &Organ::applyPercussionLevel, &Organ::applyPercussionDecay,
+        &Organ::applyPercussionHarmonic, &Organ::applyPercussionLevel, &Organ::applyPercussionDecay,
+        &Organ::applyPercussionHarmonic, &Organ::applyPercussionLevel, &Organ::applyPercussionDecay,
+        &Organ::applyPercussionHarmonic, &Organ::applyPercussionLevel, &Organ::applyPercussionDecay,
+        // Global, 71..73.
+        &Organ::applyDrawbarTrim, &Organ::applyWheelMode, &Organ::applyTune};
+    // clang-format on
+    int index = 0;
+    for (int manual = 0; manual < 2; ++manual)
+        for (EngineWork w : kManual) table[index++] = w;
+    for (EngineWork w : kRest) table[index++] = w;
+    return table;
+}();

@@ -65,20 +65,6 @@ void PluginRig::send(const std::vector<Midi>& events) {
     dispatch(effProcessEvents, 0, 0, header);
 }
 
-Midi PluginRig::noteOn(int channel, int note, int velocity, int frame) {
-    return {frame, static_cast<uint8_t>(0x90 | (channel - 1)), static_cast<uint8_t>(note),
-            static_cast<uint8_t>(velocity)};
-}
-
-Midi PluginRig::noteOff(int channel, int note, int frame) {
-    return {frame, static_cast<uint8_t>(0x80 | (channel - 1)), static_cast<uint8_t>(note), 0};
-}
-
-Midi PluginRig::controller(int channel, int number, int value, int frame) {
-    return {frame, static_cast<uint8_t>(0xB0 | (channel - 1)), static_cast<uint8_t>(number),
-            static_cast<uint8_t>(value)};
-}
-
 Block PluginRig::render(int frames) {
     Block b;
     float* out[4];

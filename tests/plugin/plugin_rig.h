@@ -16,7 +16,7 @@ struct HostCall {
 };
 
 
-class PluginRig {
+class PluginRig : public MidiMessages {
 public:
     // The configuration file beside the test program, which there is none
     // of: the defaults.
@@ -34,11 +34,8 @@ public:
     void setStep(int index, int step, int max);
     float getParameter(int index);
 
-    // Queues MIDI for the next block (channel 1-based).
+    // Queues MIDI for the next block (made with MidiMessages).
     void send(const std::vector<Midi>& events);
-    static Midi noteOn(int channel, int note, int velocity = 100, int frame = 0);
-    static Midi noteOff(int channel, int note, int frame = 0);
-    static Midi controller(int channel, int number, int value, int frame = 0);
 
     Block render(int frames);
     // Renders `frames` in blocks of the announced size, concatenated.

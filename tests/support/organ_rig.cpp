@@ -62,20 +62,6 @@ void OrganRig::send(const std::vector<Midi>& events) {
     for (const Midi& m : events) organ_.receiveMidi({m.frame, m.status, m.d1, m.d2});
 }
 
-Midi OrganRig::noteOn(int channel, int note, int velocity, int frame) {
-    return {frame, static_cast<uint8_t>(0x90 | (channel - 1)), static_cast<uint8_t>(note),
-            static_cast<uint8_t>(velocity)};
-}
-
-Midi OrganRig::noteOff(int channel, int note, int frame) {
-    return {frame, static_cast<uint8_t>(0x80 | (channel - 1)), static_cast<uint8_t>(note), 0};
-}
-
-Midi OrganRig::controller(int channel, int number, int value, int frame) {
-    return {frame, static_cast<uint8_t>(0xB0 | (channel - 1)), static_cast<uint8_t>(number),
-            static_cast<uint8_t>(value)};
-}
-
 Block OrganRig::render(int frames) {
     Block b;
     float* out[Organ::kOutputs];

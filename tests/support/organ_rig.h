@@ -17,7 +17,7 @@
 // The configuration a text in the file's format gives.
 ConfigBlock configurationOf(const std::string& text);
 
-class OrganRig : private OrganListener {
+class OrganRig : public MidiMessages, private OrganListener {
 public:
     // As a host makes an instance: construction, program 0, then suspend,
     // the rate and the block size, resume.
@@ -44,11 +44,8 @@ public:
     bool setBlockSize(int size);
     int blockSize() const { return blockSize_; }
 
-    // Messages for the next block (channels 1-based in the helpers).
+    // Messages for the next block (made with MidiMessages).
     void send(const std::vector<Midi>& events);
-    static Midi noteOn(int channel, int note, int velocity = 100, int frame = 0);
-    static Midi noteOff(int channel, int note, int frame = 0);
-    static Midi controller(int channel, int number, int value, int frame = 0);
 
     // One block of `frames` (any number), into buffers filled with -7 so
     // that a frame left unwritten shows.

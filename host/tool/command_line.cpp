@@ -18,6 +18,9 @@ const char* const kUsage =
     "  varnoxel-host snapshot PLUGIN --out FILE.png [--panel manual|global] [--page upper|lower|pedal]\n"
     "                     [--drag X0,Y0,X1,Y1] [--reopen N] [--program N] [--set INDEX=VALUE]...\n"
     "                     [--config FILE] [--host-log]\n"
+    "  varnoxel-host play PLUGIN [--program N] [--set INDEX=VALUE]... [--config FILE]\n"
+    "                     [--client-name NAME] [--connect] [--no-editor] [--duration SECONDS]\n"
+    "                     [--verbose]\n"
     "  varnoxel-host validate PLUGIN [--level 1..10] [--seed N] [--minutes M] [--only NAME]...\n"
     "                     [--list] [--no-fork]\n"
     "\n"
@@ -30,13 +33,18 @@ const char* const kUsage =
     "snapshot opens the editor in a window of the tool's own (X11 on Linux, needing DISPLAY),\n"
     "clicks the given tabs and drags from X0,Y0 to X1,Y1 with real mouse input, and saves what\n"
     "the window shows as a PNG file; --reopen N opens and closes the editor N times first.\n"
+    "play (Linux) runs the plug-in live as a JACK client of a running server: a MIDI input,\n"
+    "one audio output per plug-in output and the editor in a window; --connect connects them\n"
+    "to the system's playback ports and MIDI sources. Ctrl-C, closing the window or the end\n"
+    "of --duration ends it with a summary line; --verbose adds the ports, setup changes and\n"
+    "the callback's load.\n"
     "validate runs the validator's checks up to --level (default 5) and ends with\n"
     "\"N passed, N failed\"; --list names the checks.\n";
 
 namespace {
 
 // The commands, as bits of an option's row.
-enum CommandBits : unsigned { kInfo = 1, kRender = 2, kSnapshot = 4 };
+enum CommandBits : unsigned { kInfo = 1, kRender = 2, kSnapshot = 4, kPlay = 8 };
 
 bool readInt(std::string_view text, std::int64_t min, std::int64_t max, std::int64_t& value) {
     return host::parseInt(text, value) && value >= min && value <= max;
@@ -87,6 +95,17 @@ bool readSweep(std::string_view text, ToolOptions& o) {
     return true;
 }
 
+// A JACK client name: it becomes the first part of every port's full name,
+// "client:port", so it holds no colon, and JACK allows 63 bytes.
+bool readClientName(std::string_view text, ToolOptions& o) {
+    if (text.empty() || text.size() > 63 || text.find(':') != std::string_view::npos) return false;
+    o.clientName = text;
+    return true;
+}
+
+// A day at most: a typing slip of a few zeros stays a mistake.
+constexpr double kMaxPlaySeconds = 86400;
+
 // "X0,Y0,X1,Y1", each a whole number of pixels.
 bool readDrag(std::string_view text, ToolOptions& o) {
     host::SnapshotOptions& snapshot = o.snapshot;
@@ -127,10 +146,10 @@ bool turnOn(std::string_view, ToolOptions& o) {
 }
 
 const Option kOptions[] = {
-    {"--program", kInfo | kRender | kSnapshot, kValue,
+    {"--program", kInfo | kRender | kSnapshot | kPlay, kValue,
      [](std::string_view t, ToolOptions& o) { return readInt(t, 0, host::kMaxPrograms, o.session.program); }},
-    {"--set", kInfo | kRender | kSnapshot, kValue, readSet},
-    {"--config", kInfo | kRender | kSnapshot, kValue, storeText<&ToolOptions::configFile>},
+    {"--set", kInfo | kRender | kSnapshot | kPlay, kValue, readSet},
+    {"--config", kInfo | kRender | kSnapshot | kPlay, kValue, storeText<&ToolOptions::configFile>},
     {"--host-log", kInfo | kRender | kSnapshot, kSwitch, turnOn<&ToolOptions::hostLog>},
 
     {"--can-do", kInfo, kValue,
@@ -172,6 +191,22 @@ const Option kOptions[] = {
     {"--reopen", kSnapshot, kValue,
      [](std::string_view t, ToolOptions& o) { return readInt(t, 0, 10000, o.snapshot.reopen); }},
     {"--drag", kSnapshot, kValue, readDrag},
+
+    {"--client-name", kPlay, kValue, readClientName},
+    {"--connect", kPlay, kSwitch, turnOn<&ToolOptions::connect>},
+    {"--no-editor", kPlay, kSwitch,
+     [](std::string_view, ToolOptions& o) {
+         o.editor = false;
+         return true;
+     }},
+    {"--duration", kPlay, kValue,
+     [](std::string_view t, ToolOptions& o) {
+         double seconds = 0;
+         if (!host::parseDouble(t, seconds) || !(seconds > 0 && seconds <= kMaxPlaySeconds)) return false;
+         o.durationSeconds = seconds;
+         return true;
+     }},
+    {"--verbose", kPlay, kSwitch, turnOn<&ToolOptions::verbose>},
 };
 
 // What a command needs besides its options: "" when it is all there.
@@ -185,6 +220,14 @@ std::string snapshotNeeds(const ToolOptions& o) {
     return o.outFile.empty() ? "snapshot needs --out FILE.png" : "";
 }
 
+std::string playNeeds(const ToolOptions&) {
+#ifdef _WIN32
+    return "play is not in the Windows tool: it plays through JACK, in the Linux tool";
+#else
+    return {};
+#endif
+}
+
 struct Command {
     std::string_view name;
     unsigned bit;
@@ -195,6 +238,7 @@ const Command kCommands[] = {
     {"info", kInfo, [](const ToolOptions&) { return std::string(); }},
     {"render", kRender, renderNeeds},
     {"snapshot", kSnapshot, snapshotNeeds},
+    {"play", kPlay, playNeeds},
 };
 
 }  // namespace

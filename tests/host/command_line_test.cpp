@@ -92,6 +92,29 @@ TEST(CommandLine, StoresEveryOptionWhereItsCommandReadsIt) {
     EXPECT_EQ(s.reopen, 10000);
     EXPECT_TRUE(snapshot.options.hostLog);
 
+    Parsed play =
+        parse({"play", "p.so", "--program", "2", "--set", "1=0.5", "--config", "c.tcv", "--client-name",
+               std::string(63, 'x'), "--connect", "--no-editor", "--duration", "86400", "--verbose"});
+    ASSERT_TRUE(play.ok) << play.error;
+    const tool::ToolOptions& p = play.options;
+    EXPECT_EQ(p.session.program, 2);
+    ASSERT_EQ(p.session.parameters.size(), 1u);
+    EXPECT_EQ(p.configFile, "c.tcv");
+    EXPECT_EQ(p.clientName, std::string(63, 'x'));
+    EXPECT_TRUE(p.connect);
+    EXPECT_FALSE(p.editor);
+    EXPECT_EQ(p.durationSeconds, 86400.0);
+    EXPECT_TRUE(p.verbose);
+
+    Parsed plain = parse({"play", "p.so", "--duration", "0.001", "--client-name", "my organ"});
+    ASSERT_TRUE(plain.ok) << plain.error;
+    EXPECT_EQ(plain.options.clientName, "my organ");
+    EXPECT_EQ(plain.options.durationSeconds, 0.001);
+    EXPECT_TRUE(plain.options.editor);
+    EXPECT_FALSE(plain.options.connect);
+    EXPECT_FALSE(plain.options.verbose);
+    EXPECT_EQ(parse({"play", "p.so"}).options.durationSeconds, 0.0);
+
     Parsed tabs = parse({"snapshot", "p.so", "--out", "a.png", "--panel", "manual", "--page", "lower"});
     ASSERT_TRUE(tabs.ok);
     EXPECT_EQ(tabs.options.snapshot.panel, 0);
@@ -102,13 +125,14 @@ TEST(CommandLine, StoresEveryOptionWhereItsCommandReadsIt) {
 TEST(CommandLine, NamesWhatIsWrong) {
     const struct {
         std::vector<std::string> args;
-        const char* error;
+        std::string error;
     } cases[] = {
         {{}, "no command"},
         {{"draw", "p.so"}, "unknown command \"draw\""},
         {{"Info", "p.so"}, "unknown command \"Info\""},
         {{"info"}, "no plug-in given"},
         {{"render", "--demo"}, "no plug-in given"},
+        {{"play"}, "no plug-in given"},
 
         // Options that do not belong to the command.
         {{"info", "p.so", "--out", "x.wav"}, "unknown option --out for info"},
@@ -119,6 +143,12 @@ TEST(CommandLine, NamesWhatIsWrong) {
         {{"snapshot", "p.so", "--editor-rect"}, "unknown option --editor-rect for snapshot"},
         {{"info", "p.so", "--bogus"}, "unknown option --bogus for info"},
         {{"info", "p.so", "program"}, "unknown option program for info"},
+        {{"play", "p.so", "--out", "x.wav"}, "unknown option --out for play"},
+        {{"play", "p.so", "--host-log"}, "unknown option --host-log for play"},
+        {{"play", "p.so", "--rate", "48000"}, "unknown option --rate for play"},
+        {{"render", "p.so", "--connect"}, "unknown option --connect for render"},
+        {{"snapshot", "p.so", "--no-editor"}, "unknown option --no-editor for snapshot"},
+        {{"info", "p.so", "--verbose"}, "unknown option --verbose for info"},
 
         // A value missing at the end of the line.
         {{"info", "p.so", "--program"}, "--program needs a value"},
@@ -137,6 +167,8 @@ TEST(CommandLine, NamesWhatIsWrong) {
         {{"snapshot", "p.so", "--page"}, "--page needs a value"},
         {{"snapshot", "p.so", "--reopen"}, "--reopen needs a value"},
         {{"snapshot", "p.so", "--drag"}, "--drag needs a value"},
+        {{"play", "p.so", "--client-name"}, "--client-name needs a value"},
+        {{"play", "p.so", "--duration"}, "--duration needs a value"},
 
         // Values out of their range or not of their form.
         {{"info", "p.so", "--program", "-1"}, "bad value \"-1\" for --program"},
@@ -165,6 +197,15 @@ TEST(CommandLine, NamesWhatIsWrong) {
         {{"snapshot", "p.so", "--drag", "1,2,3,4,5"}, "bad value \"1,2,3,4,5\" for --drag"},
         {{"snapshot", "p.so", "--drag", "1,2,3,"}, "bad value \"1,2,3,\" for --drag"},
         {{"snapshot", "p.so", "--drag", "1,2,32768,4"}, "bad value \"1,2,32768,4\" for --drag"},
+        {{"play", "p.so", "--client-name", ""}, "bad value \"\" for --client-name"},
+        {{"play", "p.so", "--client-name", "a:b"}, "bad value \"a:b\" for --client-name"},
+        {{"play", "p.so", "--client-name", std::string(64, 'x')},
+         "bad value \"" + std::string(64, 'x') + "\" for --client-name"},
+        {{"play", "p.so", "--duration", "0"}, "bad value \"0\" for --duration"},
+        {{"play", "p.so", "--duration", "-1"}, "bad value \"-1\" for --duration"},
+        {{"play", "p.so", "--duration", "86400.5"}, "bad value \"86400.5\" for --duration"},
+        {{"play", "p.so", "--duration", "inf"}, "bad value \"inf\" for --duration"},
+        {{"play", "p.so", "--duration", "1s"}, "bad value \"1s\" for --duration"},
 
         // What a command needs besides its options.
         {{"render", "p.so", "--out", "a.wav"}, "render needs exactly one of --midi FILE and --demo"},

@@ -137,14 +137,15 @@ void Tool::signal(int number) {
     if (!exited()) kill(pid_, number);
 }
 
+bool Tool::running() {
+    int raw = 0;
+    if (!exited() && waitpid(pid_, &raw, WNOHANG) == pid_) status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : -2;
+    return !exited();
+}
+
 int Tool::wait(std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!exited()) {
-        int raw = 0;
-        if (waitpid(pid_, &raw, WNOHANG) == pid_) {
-            status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : -2;
-            break;
-        }
+    while (running()) {
         if (std::chrono::steady_clock::now() > deadline) {
             kill(pid_, SIGKILL);
             waitpid(pid_, nullptr, 0);
@@ -157,6 +158,15 @@ int Tool::wait(std::chrono::milliseconds timeout) {
 }
 
 std::string Tool::out() const { return readAll(folder_ + "/out"); }
+
+bool Tool::waitForOutput(const std::string& text, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (out().find(text) == std::string::npos) {
+        if (std::chrono::steady_clock::now() > deadline || !running()) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
 
 std::string Tool::err() const { return readAll(folder_ + "/err"); }
 

@@ -59,8 +59,12 @@ public:
     // -2 for a death by a signal.
     int wait(std::chrono::milliseconds timeout);
     bool exited() const { return status_ != kRunning; }
+    bool running();
     std::string out() const;
     std::string err() const;
+    // Until the standard output holds text; false when the tool ends or the
+    // timeout passes first.
+    bool waitForOutput(const std::string& text, std::chrono::milliseconds timeout);
     // The number after "prefix" in the standard output, or -1.
     double numberAfter(const std::string& prefix) const;
 

@@ -151,18 +151,23 @@ protected:
         ASSERT_TRUE(recorder.ok());
     }
 
-    // Starts the tool and waits for its ports; connect wires them.
-    void startTool(std::vector<std::string> options, bool connect = true) {
+    // Starts the tool and waits until its client runs (JACK connects only
+    // the ports of active clients); connect wires it between sender and
+    // recorder.
+    testing::AssertionResult startTool(std::vector<std::string> options, bool connect = true) {
         std::vector<std::string> arguments = {"play", VARNOXEL_PLUGIN_PATH, "--client-name", client,
                                               "--verbose"};
         arguments.insert(arguments.end(), options.begin(), options.end());
         tool = std::make_unique<Tool>(arguments);
-        ASSERT_TRUE(observer.waitForPort(client + ":pedals-2", 10s)) << tool->out() << tool->err();
-        if (!connect) return;
-        ASSERT_TRUE(observer.connect(sender.port(), client + ":midi-in"));
+        if (!tool->waitForOutput("playing ", 20s))
+            return testing::AssertionFailure() << "the tool did not start: " << tool->out() << tool->err();
+        if (!connect) return testing::AssertionSuccess();
+        bool connected = observer.connect(sender.port(), client + ":midi-in");
         const char* outputs[] = {"manuals-low", "manuals-high", "pedals-1", "pedals-2"};
         for (int c = 0; c < 4; ++c)
-            ASSERT_TRUE(observer.connect(client + ":" + outputs[c], recorder.port(c)));
+            connected &= observer.connect(client + ":" + outputs[c], recorder.port(c));
+        if (!connected) return testing::AssertionFailure() << "cannot connect the tool";
+        return testing::AssertionSuccess();
     }
 
     // A frame on the period grid comfortably ahead of now, for the events'
@@ -212,7 +217,7 @@ TEST_F(Live, OutputsEqualTheOfflineRenderWithTheProgramAndALiveController) {
         {300 * kMs, bytes({0x81, 55, 0})},     {300 * kMs + 17, bytes({0x82, 36, 0})},
     };
     const std::int64_t end = events.back().frame + 150 * kMs;
-    startTool({"--program", "5", "--no-editor"});
+    ASSERT_TRUE(startTool({"--program", "5", "--no-editor"}));
     const std::int64_t base = aheadOnTheGrid();
     sender.play(events, base);
     waitUntilFrame(base + end + 2048);
@@ -274,7 +279,7 @@ TEST_F(Live, SurvivesPeriodChangesWhilePlaying) {
     std::vector<MidiEvent> events;
     for (std::int64_t at : {0 * kMs, 600 * kMs, 1200 * kMs})
         for (int key : {48, 55, 64}) events.push_back({at, bytes({0x90, key, 100})});
-    startTool({"--no-editor"});
+    ASSERT_TRUE(startTool({"--no-editor"}));
     const std::int64_t base = aheadOnTheGrid();
     sender.play(events, base);
     waitUntilFrame(base + 300 * kMs);
@@ -315,7 +320,7 @@ TEST_F(Live, EndsCleanlyAndLeavesNoClientBehind) {
         std::vector<std::string> options = c.options;
         options.push_back("--no-editor");
         const auto started = std::chrono::steady_clock::now();
-        startTool(options, false);
+        ASSERT_TRUE(startTool(options, false));
         EXPECT_EQ(observer.portsOf(client).size(), 5u);
         if (c.signal) {
             std::this_thread::sleep_for(300ms);
@@ -359,7 +364,7 @@ TEST_F(Live, RefusesANameInUseAndSaysWhenThereIsNoServer) {
 TEST_F(Live, ConnectWiresThePlaybackPortsAndEveryPhysicalMidiSource) {
     Sender keyboard("varnoxel-test-keyboard", true);
     ASSERT_TRUE(keyboard.ok());
-    startTool({"--no-editor", "--connect"}, false);
+    ASSERT_TRUE(startTool({"--no-editor", "--connect"}, false));
     // The connections are made once the client runs.
     for (int i = 0; i < 200 && observer.connectionsOf(client + ":midi-in").empty(); ++i)
         std::this_thread::sleep_for(10ms);
@@ -389,7 +394,7 @@ TEST_F(Live, EditorOpensWhilePlayingAndADragInItChangesTheSound) {
     ASSERT_TRUE(display.running());
     const std::vector<MidiEvent> chord = {{0, bytes({0x90, 60, 100})}, {0, bytes({0x90, 67, 100})}};
     // The tool names its editor's window after its client.
-    startTool({});
+    ASSERT_TRUE(startTool({}));
     void* handle = nullptr;
     for (int i = 0; i < 500 && !(handle = findWindow(client)); ++i) std::this_thread::sleep_for(10ms);
     ASSERT_NE(handle, nullptr) << "no window titled " << client;

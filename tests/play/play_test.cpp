@@ -424,8 +424,8 @@ TEST_F(Live, EditorOpensWhilePlayingAndADragInItChangesTheSound) {
         << tool->out();
     EXPECT_EQ(findWindow(client), nullptr);
 
-    // Until the drag the sound is the offline chord's; after it, it is not,
-    // and the drawbar made it louder.
+    // Until the drag the sound is the offline chord's; after it, the chord
+    // has the drawbar's partial besides.
     const std::int64_t first = static_cast<std::int64_t>(tool->numberAfter("first period at JACK frame "));
     ASSERT_GE(first, 0);
     const std::int64_t from = base - first, to = dragEnd + 400 * kMs - first;
@@ -437,8 +437,8 @@ TEST_F(Live, EditorOpensWhilePlayingAndADragInItChangesTheSound) {
     const std::int64_t before = dragStart - 20 * kMs - first, after = dragEnd + 200 * kMs - first;
     const Difference untouched = compare(live, expected[0], from, 0, from, before);
     EXPECT_EQ(untouched.count, 0) << untouched.first;
-    // The drawbar's partial: what the live sound has beyond the offline one
-    // is a sizeable share of it, not a rounding.
+    // What the live sound has beyond the offline one is a sizeable share of
+    // it, not a rounding.
     std::vector<float> added(live.size());
     for (std::size_t i = 0; i < live.size(); ++i) added[i] = live[i] - expected[0][from + i];
     const auto a = static_cast<std::size_t>(after - from), b = static_cast<std::size_t>(to - from);

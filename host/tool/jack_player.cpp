@@ -111,10 +111,10 @@ bool JackPlayer::prepare(host::PluginInstance& plugin, std::string& error) {
     effect_ = plugin.effect();
     const int outputs = effect_->numOutputs;
     const int inputs = effect_->numInputs;
-    announcedRate_ = static_cast<std::uint32_t>(plugin.host().sampleRate);
-    announcedBlock_ = static_cast<std::uint32_t>(plugin.host().blockSize);
-    wantedRate_ = announcedRate_;
-    wantedBlock_ = announcedBlock_;
+    setup_ = std::make_unique<host::LiveSetup>(plugin, gate_, [this](std::uint32_t block) {
+        for (std::vector<float>& in : inputBuffers_) in.resize(block);
+        for (std::size_t c = 0; c < inputBuffers_.size(); ++c) inputPointers_[c] = inputBuffers_[c].data();
+    });
 
     midiIn_ = jack_port_register(client_, "midi-in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
     if (midiIn_ == nullptr) {
@@ -133,7 +133,7 @@ bool JackPlayer::prepare(host::PluginInstance& plugin, std::string& error) {
     }
 
     events_ = std::make_unique<host::LiveEvents>(kEventsPerPeriod);
-    inputBuffers_.assign(static_cast<std::size_t>(inputs), std::vector<float>(announcedBlock_));
+    inputBuffers_.assign(static_cast<std::size_t>(inputs), std::vector<float>(setup_->blockSize()));
     // One spare pointer, so that a plug-in without inputs still gets an array.
     inputPointers_.assign(static_cast<std::size_t>(inputs) + 1, nullptr);
     for (int c = 0; c < inputs; ++c) inputPointers_[c] = inputBuffers_[c].data();
@@ -251,7 +251,7 @@ void JackPlayer::playPeriod(jack_nframes_t frames) {
         host::RealtimeScope realtime(effect_, &plugin_->host());
         // In one block normally; in several if the period outgrew what the
         // plug-in was told (JACK changed it before our setup could follow).
-        const jack_nframes_t block = announcedBlock_.load(std::memory_order_relaxed);
+        const jack_nframes_t block = setup_->blockSize();
         for (jack_nframes_t start = 0; start < frames; start += block) {
             const jack_nframes_t n = std::min(block, frames - start);
             plugin_->processEvents(events.slice(start, start + n));
@@ -300,56 +300,19 @@ void JackPlayer::onThreadStart(void*) {
 }
 
 int JackPlayer::onBufferSize(jack_nframes_t frames, void* self) {
-    auto* p = static_cast<JackPlayer*>(self);
-    return p->awaitSetup(p->announcedRate_.load(), frames);
+    static_cast<JackPlayer*>(self)->setup_->requestBlockSize(frames, kSetupWait);
+    return 0;
 }
 
 int JackPlayer::onSampleRate(jack_nframes_t rate, void* self) {
-    auto* p = static_cast<JackPlayer*>(self);
-    return p->awaitSetup(rate, p->announcedBlock_.load());
-}
-
-int JackPlayer::awaitSetup(std::uint32_t rate, std::uint32_t block) {
-    std::unique_lock<std::mutex> lock(setupMutex_);
-    wantedRate_ = rate;
-    wantedBlock_ = block;
-    // The same as announced: the calls at registration and activation.
-    if (rate == announcedRate_.load() && block == announcedBlock_.load()) return 0;
-    setupDone_.wait_for(lock, kSetupWait, [&] {
-        return stopping_ || (announcedRate_.load() == rate && announcedBlock_.load() == block);
-    });
+    static_cast<JackPlayer*>(self)->setup_->requestSampleRate(rate, kSetupWait);
     return 0;
 }
 
 std::string JackPlayer::serviceSetup() {
-    std::uint32_t rate, block;
-    {
-        std::lock_guard<std::mutex> lock(setupMutex_);
-        rate = wantedRate_;
-        block = wantedBlock_;
-    }
-    const std::uint32_t oldRate = announcedRate_.load();
-    const std::uint32_t oldBlock = announcedBlock_.load();
-    if (rate == oldRate && block == oldBlock) return {};
-    gate_.hold();
-    plugin_->suspend();
-    if (rate != oldRate) plugin_->setSampleRate(static_cast<VstInt32>(rate));
-    if (block != oldBlock) {
-        for (std::vector<float>& in : inputBuffers_) in.resize(block);
-        for (std::size_t c = 0; c < inputBuffers_.size(); ++c) inputPointers_[c] = inputBuffers_[c].data();
-        plugin_->setBlockSize(static_cast<VstInt32>(block));
-    }
-    plugin_->resume();
-    {
-        // Under the mailbox's lock too, so that a waiting callback cannot
-        // miss the change between its look and its wait.
-        std::lock_guard<std::mutex> lock(setupMutex_);
-        announcedRate_ = rate;
-        announcedBlock_ = block;
-    }
-    gate_.release();
-    setupDone_.notify_all();
-    return "period " + host::formatInt(block) + " frames at " + host::formatInt(rate) + " Hz from period " +
+    if (!setup_->service()) return {};
+    return "period " + host::formatInt(setup_->blockSize()) + " frames at " +
+           host::formatInt(setup_->sampleRate()) + " Hz from period " +
            host::formatInt(static_cast<std::int64_t>(periods_.load())) + " (plug-in suspended, set, resumed)";
 }
 
@@ -372,11 +335,7 @@ bool JackPlayer::serverGone(std::string& reason) const {
 
 void JackPlayer::stop() {
     if (!active_) return;
-    {
-        std::lock_guard<std::mutex> lock(setupMutex_);
-        stopping_ = true;
-    }
-    setupDone_.notify_all();
+    setup_->stop();
     const double seconds = steadySeconds() - secondsAtStart_;
     if (seconds > 0) ticksPerSecond_ = static_cast<double>(ticks() - ticksAtStart_) / seconds;
     if (!gone_.load()) {
@@ -404,7 +363,7 @@ PlayStatistics JackPlayer::statistics() const {
     s.nonFiniteSamples = nonFinite_.load();
     s.firstFrame = firstFrame_.load();
     for (std::size_t c = 0; c < outputs_.size(); ++c) s.peaks.push_back(peaks_[c].load());
-    const double rate = announcedRate_.load();
+    const double rate = setup_ ? setup_->sampleRate() : 0;
     if (s.periods > 0 && ticksPerSecond_ > 0) {
         s.meanLoad = loadSum_.load() / static_cast<double>(s.periods) * rate / ticksPerSecond_;
         s.maxLoad = loadMax_.load() * rate / ticksPerSecond_;

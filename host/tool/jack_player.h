@@ -4,10 +4,11 @@
 //
 // Threads. JACK calls process on its real-time thread; the buffer-size,
 // sample-rate and xrun callbacks on its notification thread (the first
-// buffer-size call, at activation, on the real-time thread); thread-init on
-// each of its threads. The plug-in's setup is changed on the main thread
-// only, between its editor's idle calls: a setup callback leaves the new
-// value in a mailbox and waits (for a while) until serviceSetup has
+// buffer-size call, at activation, on the real-time thread, the first
+// sample-rate call on the main thread, inside its registration); thread-init
+// on each of its threads. The plug-in's setup is changed on the main thread
+// only, between its editor's idle calls, by a LiveSetup: a setup callback
+// leaves the new value there and waits (for a while) until serviceSetup has
 // suspended the plug-in, set the value and resumed it, with the plug-in held
 // by a PluginGate so that no period is inside it meanwhile. The process
 // callback takes no lock: it tries the gate once and plays silence for the
@@ -17,14 +18,13 @@
 #include <jack/jack.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "host/event_list.h"
+#include "host/live_setup.h"
 #include "host/plugin_gate.h"
 #include "host/plugin_instance.h"
 
@@ -101,7 +101,6 @@ private:
 
     void playPeriod(jack_nframes_t frames);
     void account(jack_nframes_t frames, std::uint64_t ticks);
-    int awaitSetup(std::uint32_t rate, std::uint32_t block);
     void silence(jack_nframes_t frames);
 
     jack_client_t* client_ = nullptr;
@@ -119,17 +118,7 @@ private:
     std::vector<float*> periodOutputs_;  // JACK's port buffers of this period
     std::vector<float*> blockOutputs_;   // the same from the current block's start
     host::PluginGate gate_;
-    // The plug-in's rate and block size as announced to it; written on the
-    // main thread while the gate is held.
-    std::atomic<std::uint32_t> announcedRate_{0};
-    std::atomic<std::uint32_t> announcedBlock_{0};
-
-    // The mailbox of setup changes (not touched by the process callback).
-    std::mutex setupMutex_;
-    std::condition_variable setupDone_;
-    std::uint32_t wantedRate_ = 0;
-    std::uint32_t wantedBlock_ = 0;
-    bool stopping_ = false;
+    std::unique_ptr<host::LiveSetup> setup_;
 
     // Written by the process callback alone (relaxed: read for the summary).
     std::atomic<std::uint64_t> periods_{0}, frames_{0}, midiEvents_{0}, eventsNotPassed_{0},

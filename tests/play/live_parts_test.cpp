@@ -1,8 +1,9 @@
 // The parts of a live host on their own: the audit that proves a callback
 // real-time safe catches each thing it looks for, the period's event list
 // keeps what the plug-in must get and refuses the rest without allocating,
-// the gate keeps a setup change and a period apart, and the host's callback
-// answers a real-time thread without its log's lock.
+// the gate keeps a setup change and a period apart, a server's setup change
+// reaches the plug-in on the main thread as suspend, set, resume, and the
+// host's callback answers a real-time thread without its log's lock.
 #include <gtest/gtest.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -16,8 +17,10 @@
 
 #include "host/event_list.h"
 #include "host/host_context.h"
+#include "host/live_setup.h"
 #include "host/plugin_gate.h"
 #include "host/realtime_audit.h"
+#include "host/render_session.h"
 
 namespace {
 
@@ -260,6 +263,143 @@ TEST(HostContext, AnswersARealtimeThreadWithoutTheLogOrItsLock) {
     ASSERT_EQ(context.calls().size(), 1u);
     EXPECT_EQ(context.calls()[0].opcode, audioMasterAutomate);
     host::unregisterEffect(&effect, &context);
+}
+
+// An in-process plug-in that writes down its setup calls and the thread
+// that made each.
+struct SetupRecorder {
+    AEffect effect{};
+    std::vector<std::string> calls;
+    std::vector<std::thread::id> threads;
+};
+SetupRecorder* setupRecorder = nullptr;
+
+VstIntPtr VSTCALLBACK recordSetup(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr value, void*, float opt) {
+    std::string call;
+    if (opcode == effMainsChanged) call = value ? "resume" : "suspend";
+    if (opcode == effSetSampleRate) call = "rate " + std::to_string(static_cast<int>(opt));
+    if (opcode == effSetBlockSize) call = "block " + std::to_string(value);
+    if (!call.empty()) {
+        setupRecorder->calls.push_back(call);
+        setupRecorder->threads.push_back(std::this_thread::get_id());
+    }
+    return 0;
+}
+void VSTCALLBACK noProcess(AEffect*, float**, float**, VstInt32) {}
+float VSTCALLBACK noGet(AEffect*, VstInt32) { return 0; }
+void VSTCALLBACK noSet(AEffect*, VstInt32, float) {}
+
+AEffect* VSTCALLBACK setupRecorderEntry(audioMasterCallback) {
+    AEffect& e = setupRecorder->effect;
+    e.magic = kEffectMagic;
+    e.dispatcher = recordSetup;
+    e.processReplacing = noProcess;
+    e.getParameter = noGet;
+    e.setParameter = noSet;
+    e.flags = effFlagsCanReplacing;
+    return &e;
+}
+
+class LiveSetupTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setupRecorder = &recorder;
+        std::string error;
+        plugin = host::PluginInstance::fromEntry(setupRecorderEntry, error);
+        ASSERT_NE(plugin, nullptr) << error;
+        host::SessionSettings settings;
+        settings.sampleRate = 48000;
+        settings.blockSize = 256;
+        ASSERT_EQ(host::startSession(*plugin, settings), "");
+        recorder.calls.clear();
+        recorder.threads.clear();
+    }
+    void TearDown() override { setupRecorder = nullptr; }
+
+    // The main thread's loop: service until the request on the server's
+    // thread has returned.
+    void serviceWhile(std::thread& server, host::LiveSetup& setup, std::atomic<bool>& returned) {
+        while (!returned.load()) {
+            setup.service();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        server.join();
+    }
+
+    SetupRecorder recorder;
+    std::unique_ptr<host::PluginInstance> plugin;
+    host::PluginGate gate;
+};
+
+TEST_F(LiveSetupTest, CarriesAServersChangeOutOnTheMainThreadWhileNoPeriodRuns) {
+    std::vector<std::uint32_t> resized;
+    bool periodGotIn = false;
+    host::LiveSetup setup(*plugin, gate, [&](std::uint32_t block) {
+        resized.push_back(block);
+        periodGotIn |= gate.tryEnter();
+    });
+    EXPECT_EQ(setup.sampleRate(), 48000u);
+    EXPECT_EQ(setup.blockSize(), 256u);
+
+    // The announced values themselves: nothing to do, no waiting.
+    const auto start = std::chrono::steady_clock::now();
+    std::thread([&] {
+        setup.requestSampleRate(48000, std::chrono::seconds(5));
+        setup.requestBlockSize(256, std::chrono::seconds(5));
+    }).join();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_FALSE(setup.service());
+    EXPECT_TRUE(recorder.calls.empty());
+
+    // A new rate, then a new period, each from the server's thread, which
+    // waits until the main thread has carried it out.
+    std::atomic<bool> returned{false};
+    std::uint32_t rateSeen = 0, blockSeen = 0;
+    std::thread server([&] {
+        setup.requestSampleRate(44100, std::chrono::seconds(20));
+        rateSeen = setup.sampleRate();
+        setup.requestBlockSize(1024, std::chrono::seconds(20));
+        blockSeen = setup.blockSize();
+        returned = true;
+    });
+    serviceWhile(server, setup, returned);
+    EXPECT_EQ(rateSeen, 44100u);
+    EXPECT_EQ(blockSeen, 1024u);
+    EXPECT_EQ(recorder.calls, (std::vector<std::string>{"suspend", "rate 44100", "resume", "suspend",
+                                                        "block 1024", "resume"}));
+    for (std::thread::id t : recorder.threads) EXPECT_EQ(t, std::this_thread::get_id());
+    EXPECT_EQ(resized, std::vector<std::uint32_t>{1024});
+    EXPECT_FALSE(periodGotIn) << "a period got into the plug-in while its buffers changed";
+    EXPECT_EQ(plugin->host().sampleRate, 44100);
+    EXPECT_EQ(plugin->host().blockSize, 1024);
+    EXPECT_TRUE(gate.tryEnter()) << "the gate is free again";
+    gate.leave();
+}
+
+TEST_F(LiveSetupTest, NeverWaitsForItselfNorForeverNorAfterStop) {
+    host::LiveSetup setup(*plugin, gate);
+    // JACK 2 calls the sample-rate callback on the main thread, inside its
+    // registration: carried out there and then.
+    setup.requestSampleRate(96000, std::chrono::seconds(20));
+    EXPECT_EQ(setup.sampleRate(), 96000u);
+    EXPECT_EQ(recorder.calls, (std::vector<std::string>{"suspend", "rate 96000", "resume"}));
+
+    // No main thread to answer: the request gives up after its wait, and
+    // the change is still made when service comes.
+    const auto start = std::chrono::steady_clock::now();
+    std::thread([&] { setup.requestBlockSize(64, std::chrono::milliseconds(100)); }).join();
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, std::chrono::milliseconds(100));
+    EXPECT_LT(waited, std::chrono::seconds(5));
+    EXPECT_EQ(setup.blockSize(), 256u);
+    EXPECT_TRUE(setup.service());
+    EXPECT_EQ(setup.blockSize(), 64u);
+
+    // Stopping: the main thread no longer services; requests return at once.
+    setup.stop();
+    const auto afterStop = std::chrono::steady_clock::now();
+    std::thread([&] { setup.requestBlockSize(128, std::chrono::seconds(20)); }).join();
+    EXPECT_LT(std::chrono::steady_clock::now() - afterStop, std::chrono::seconds(1));
 }
 
 }  // namespace

@@ -54,11 +54,14 @@ void atomicMax(std::atomic<float>& into, float value) {
     if (value > into.load(std::memory_order_relaxed)) into.store(value, std::memory_order_relaxed);
 }
 
-// libjack reports through these; while a client is being opened its
-// complaints about a missing server are ours to word, in one line.
-std::atomic<bool> quietJack{false};
+// libjack reports through these. What matters of it the tool says itself in
+// one line (no server, a name taken, a connection refused, the server gone);
+// libjack's own words, often several lines for one cause, only on request,
+// and never those of opening the client.
+std::atomic<bool> showJack{false};
+std::atomic<bool> opening{false};
 void jackError(const char* message) {
-    if (!quietJack.load()) std::fprintf(stderr, "varnoxel-host: JACK: %s\n", message);
+    if (showJack.load() && !opening.load()) std::fprintf(stderr, "varnoxel-host: JACK: %s\n", message);
 }
 void jackInfo(const char*) {}
 
@@ -80,16 +83,17 @@ bool nameInUse(const std::string& name) {
 
 JackPlayer::~JackPlayer() { close(); }
 
-bool JackPlayer::open(const std::string& name, bool exactName, std::string& error) {
+bool JackPlayer::open(const std::string& name, bool exactName, bool jackMessages, std::string& error) {
+    showJack = jackMessages;
     jack_set_error_function(jackError);
     jack_set_info_function(jackInfo);
     int options = JackNoStartServer;
     if (exactName) options |= JackUseExactName;
     jack_status_t status{};
-    quietJack = true;
+    opening = true;
     client_ = jack_client_open(name.c_str(), static_cast<jack_options_t>(options), &status);
     const bool taken = client_ == nullptr && exactName && !(status & JackServerFailed) && nameInUse(name);
-    quietJack = false;
+    opening = false;
     if (client_ != nullptr) return true;
     if ((status & JackNameNotUnique) || taken)
         error = "the JACK client name \"" + name + "\" is taken";

@@ -62,8 +62,9 @@ public:
     JackPlayer& operator=(const JackPlayer&) = delete;
 
     // Connects to a running server (never starts one). With exactName the
-    // client gets that name or none; without, JACK may number it.
-    bool open(const std::string& name, bool exactName, std::string& error);
+    // client gets that name or none; without, JACK may number it. With
+    // jackMessages libjack's own error messages go to standard error too.
+    bool open(const std::string& name, bool exactName, bool jackMessages, std::string& error);
     std::string clientName() const;
     std::uint32_t sampleRate() const;
     std::uint32_t bufferSize() const;

@@ -99,7 +99,8 @@ int runPlay(const ToolOptions& options) {
 
     JackPlayer player;
     const bool exactName = !options.clientName.empty();
-    if (!player.open(exactName ? options.clientName : "varnoxel", exactName, error)) return fail(error);
+    if (!player.open(exactName ? options.clientName : "varnoxel", exactName, verbose, error))
+        return fail(error);
     const std::uint32_t rate = player.sampleRate();
     host::SessionSettings session = options.session;
     session.sampleRate = rate;
@@ -142,7 +143,7 @@ int runPlay(const ToolOptions& options) {
 
     const auto begin = std::chrono::steady_clock::now();
     const auto duration = std::chrono::duration<double>(options.durationSeconds);
-    std::string why = "stopped by the user";
+    std::string why;
     std::string goneReason;
     bool serverGone = false;
     for (;;) {
@@ -160,6 +161,7 @@ int runPlay(const ToolOptions& options) {
         }
         if (player.serverGone(goneReason)) {
             serverGone = true;
+            why = "the JACK server stopped";
             break;
         }
         if (const std::string change = player.serviceSetup(); !change.empty()) note(change);

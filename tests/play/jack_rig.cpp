@@ -94,11 +94,17 @@ Server::Server(int period) {
     probing = false;
 }
 
-Server::~Server() {
+void Server::stop() {
     if (pid_ > 0) {
         kill(pid_, SIGTERM);
         waitpid(pid_, nullptr, 0);
     }
+    pid_ = -1;
+    ready_ = false;
+}
+
+Server::~Server() {
+    stop();
     fs::remove_all(fs::path(logPath_).parent_path());
 }
 

@@ -34,6 +34,8 @@ public:
     Server& operator=(const Server&) = delete;
 
     bool running() const { return ready_; }
+    // Stops it as a user would (SIGTERM), before the test ends.
+    void stop();
     const std::string& name() const { return name_; }
     std::string log() const;
     // The clients the server's log says were not finished in time.

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -339,6 +340,19 @@ TEST_F(Live, EndsCleanlyAndLeavesNoClientBehind) {
         EXPECT_NE(listed.find("system:playback_1"), std::string::npos) << listed;
         EXPECT_EQ(listed.find(client + ":"), std::string::npos) << listed;
     }
+}
+
+TEST_F(Live, EndsWhenTheServerStops) {
+    // Without --verbose: libjack's own complaints stay unsaid.
+    Tool alone({"play", VARNOXEL_PLUGIN_PATH, "--no-editor", "--client-name", client});
+    ASSERT_TRUE(alone.waitForOutput("playing ", 20s)) << alone.err();
+    std::this_thread::sleep_for(300ms);
+    server.stop();
+    EXPECT_EQ(alone.wait(10s), 1);
+    const std::string err = alone.err();
+    EXPECT_EQ(err.rfind("varnoxel-host: the JACK server stopped", 0), 0u) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_NE(alone.out().find("\nplayed "), std::string::npos) << alone.out();
 }
 
 TEST_F(Live, RefusesANameInUseAndSaysWhenThereIsNoServer) {

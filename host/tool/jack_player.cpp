@@ -4,8 +4,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "host/realtime_audit.h"
@@ -50,7 +52,8 @@ double steadySeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-void atomicMax(std::atomic<float>& into, float value) {
+// The process callback alone writes a peak: no compare-and-swap needed.
+void raisePeak(std::atomic<float>& into, float value) {
     if (value > into.load(std::memory_order_relaxed)) into.store(value, std::memory_order_relaxed);
 }
 
@@ -278,7 +281,7 @@ void JackPlayer::playPeriod(jack_nframes_t frames) {
             else if (std::fabs(x) > peak)
                 peak = std::fabs(x);
         }
-        atomicMax(peaks_[c], peak);
+        raisePeak(peaks_[c], peak);
     }
     if (nonFinite) nonFinite_.fetch_add(nonFinite, std::memory_order_relaxed);
 }

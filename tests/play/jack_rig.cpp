@@ -73,17 +73,23 @@ Server::Server(int period) {
     setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
     const std::string folder = freshFolder("jackd");
     logPath_ = folder + "/jackd.log";
-    pid_ = spawn({"jackd", "--sync", "--no-realtime", "--timeout", "2000", "--name", name_, "-d", "dummy",
-                  "--rate", "48000", "--period", std::to_string(period)},
-                 logPath_, logPath_ + ".err");
-    // The server takes clients once it has started its driver.
+    const std::vector<std::string> command = {
+        "jackd",  "--sync", "--no-realtime", "--timeout",           "2000", "--name", name_, "-d", "dummy",
+        "--rate", "48000",  "--period",      std::to_string(period)};
+    pid_ = spawn(command, logPath_, logPath_ + ".err");
+    // The server takes clients once it has started its driver. JACK keeps
+    // at most eight servers of a user at a time, other programs' included:
+    // when that many run, the start is tried again for a while.
     jack_set_error_function(jackError);
     probing = true;
-    for (int attempt = 0; attempt < 100 && !ready_; ++attempt) {
+    for (int attempt = 0; attempt < 1200 && !ready_; ++attempt) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
             pid_ = -1;
-            break;
+            if (log().find("Too many servers already active") == std::string::npos) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            pid_ = spawn(command, logPath_, logPath_ + ".err");
+            continue;
         }
         jack_client_t* probe = openClient("varnoxel-test-probe");
         if (probe) {

@@ -193,6 +193,13 @@ std::size_t HostContext::count(VstInt32 opcode) const {
         calls_.begin(), calls_.end(), [opcode](const HostCall& c) { return c.opcode == opcode; }));
 }
 
+std::vector<HostCall> HostContext::takeCalls() {
+    std::lock_guard<std::mutex> lock(callsMutex_);
+    std::vector<HostCall> taken;
+    taken.swap(calls_);
+    return taken;
+}
+
 void HostContext::clearCalls() {
     std::lock_guard<std::mutex> lock(callsMutex_);
     calls_.clear();

@@ -57,6 +57,9 @@ public:
     // Read only while no other thread can call the plug-in.
     const std::vector<HostCall>& calls() const { return calls_; }
     std::size_t count(VstInt32 opcode) const;
+    // Hands over the calls logged so far and empties the log, at once: for
+    // a host that reads the log while the plug-in runs and keeps none of it.
+    std::vector<HostCall> takeCalls();
     // Calls beyond the log's capacity are answered but not kept.
     std::size_t droppedCalls() const { return dropped_; }
     void clearCalls();

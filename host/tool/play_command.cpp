@@ -141,6 +141,18 @@ int runPlay(const ToolOptions& options) {
                 note(line);
         }
 
+    // The log of the plug-in's calls from the main thread is read as it
+    // comes and not kept, however long the session: with --verbose each of
+    // the editor's gestures is told once it ends.
+    plugin.host().takeCalls();
+    auto readCalls = [&] {
+        for (const host::HostCall& call : plugin.host().takeCalls())
+            if (call.opcode == audioMasterEndEdit && call.index >= 0 &&
+                call.index < plugin.effect()->numParams)
+                note("the editor changed parameter " + host::formatInt(call.index) + " to " +
+                     host::formatFloat(plugin.getParameter(call.index)));
+    };
+
     const auto begin = std::chrono::steady_clock::now();
     const auto duration = std::chrono::duration<double>(options.durationSeconds);
     std::string why;
@@ -169,6 +181,7 @@ int runPlay(const ToolOptions& options) {
             host::idleEditor(plugin, *window);
         else
             std::this_thread::sleep_for(kPollPause);
+        readCalls();
     }
 
     const bool hadEditor = window != nullptr;

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -286,15 +287,19 @@ int Recorder::process(jack_nframes_t frames, void* self) {
 
 bool Recorder::samples(int channel, std::int64_t from, std::int64_t n, std::vector<float>& out) const {
     out.assign(static_cast<std::size_t>(n), 0.0f);
-    std::int64_t covered = 0;
+    // JACK 2 counts some frames twice at a change of the period, and skips
+    // some: a frame is covered when any period holds it (the later one wins).
+    std::vector<bool> covered(static_cast<std::size_t>(n), false);
     const std::size_t count = periodCount_.load(std::memory_order_acquire);
     for (std::size_t i = 0; i < count; ++i) {
         const Period& p = periods_[i];
         const std::int64_t lo = std::max(from, p.frame), hi = std::min(from + n, p.frame + p.frames);
-        for (std::int64_t f = lo; f < hi; ++f) out[f - from] = data_[channel][p.at + (f - p.frame)];
-        if (hi > lo) covered += hi - lo;
+        for (std::int64_t f = lo; f < hi; ++f) {
+            out[f - from] = data_[channel][p.at + (f - p.frame)];
+            covered[f - from] = true;
+        }
     }
-    return covered == n;
+    return std::find(covered.begin(), covered.end(), false) == covered.end();
 }
 
 std::int64_t Recorder::endFrame() const {

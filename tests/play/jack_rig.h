@@ -152,7 +152,6 @@ public:
     Observer();
     ~Observer();
     bool ok() const { return client_ != nullptr; }
-    jack_nframes_t now() const { return jack_frame_time(client_); }
     jack_nframes_t bufferSize() const { return jack_get_buffer_size(client_); }
     bool setBufferSize(jack_nframes_t frames) { return jack_set_buffer_size(client_, frames) == 0; }
     // Waits until a port of that name exists.

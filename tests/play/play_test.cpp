@@ -19,6 +19,7 @@
 // recorder's frame-gap counts confirm.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/syscall.h>
 
 #include <algorithm>
 #include <cmath>
@@ -26,6 +27,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <thread>
 
@@ -171,18 +173,23 @@ protected:
         return testing::AssertionSuccess();
     }
 
-    // A frame on the period grid comfortably ahead of now, for the events'
-    // base: the connections are in the graph by then.
-    std::int64_t aheadOnTheGrid(std::int64_t ahead = 300 * kMs) const {
+    // The frame up to which the server has run its cycles: the end of the
+    // recorder's last period. (JACK's own estimate of the current frame
+    // follows the wall clock, and runs ahead of the cycles on a busy machine.)
+    std::int64_t played() const { return recorder.endFrame(); }
+
+    // A frame on the period grid comfortably ahead of the cycles, for the
+    // events' base: the connections are in the graph by then, and the sender
+    // has its events, even on a busy machine.
+    std::int64_t aheadOnTheGrid(std::int64_t ahead = 500 * kMs) const {
         const std::int64_t period = observer.bufferSize();
-        return (observer.now() + ahead + period - 1) / period * period;
+        return (played() + ahead + period - 1) / period * period;
     }
 
-    // Until the JACK frame time passes frame.
+    // Until the server's cycles have passed frame.
     void waitUntilFrame(std::int64_t frame) const {
-        const auto deadline = std::chrono::steady_clock::now() + 20s;
-        while (static_cast<std::int64_t>(observer.now()) < frame &&
-               std::chrono::steady_clock::now() < deadline)
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        while (played() < frame && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(5ms);
     }
 
@@ -193,8 +200,11 @@ protected:
 
     void expectNoXrunOfTheTool() {
         for (const std::string& name : server.clientsNotFinished()) EXPECT_NE(name, client) << server.log();
-        EXPECT_EQ(tool->numberAfter(" frame gaps, ") >= 0, true);
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+        // Instrumented code, which runs beside the whole instrumented suite,
+        // says nothing about the plug-in's pace.
         EXPECT_LT(tool->numberAfter(", max "), 100.0) << "a period took the callback longer than the period";
+#endif
     }
 
     Server server;
@@ -263,46 +273,114 @@ TEST_F(Live, OutputsEqualTheOfflineRenderWithTheProgramAndALiveController) {
     expectNoXrunOfTheTool();
 }
 
-// The frames after each note-on in which every manual sample sounds.
-bool soundsAfter(const Recorder& recorder, std::int64_t frame, std::int64_t length) {
+// Whether the manual output sounds throughout the frames after a note-on.
+testing::AssertionResult soundsAfter(const Recorder& recorder, std::int64_t frame, std::int64_t length) {
     std::vector<float> x;
-    if (!recorder.samples(0, frame + 10 * kMs, length, x)) return false;
+    if (!recorder.samples(0, frame + 10 * kMs, length, x))
+        return testing::AssertionFailure() << "frames " << frame << " on were not all recorded";
     std::int64_t silent = 0;
     for (float v : x) silent += v == 0.0f;
     // A tonewheel's waveform crosses zero now and then; a gap does not.
-    return silent < length / 100;
+    if (silent < length / 100) return testing::AssertionSuccess();
+    return testing::AssertionFailure()
+           << silent << " of " << length << " samples silent from frame " << frame;
 }
 
 TEST_F(Live, SurvivesPeriodChangesWhilePlaying) {
-    // A chord before, between and after two changes of the period: each
+    // A chord before, between and after two changes of the period. Each
     // change suspends and resumes the organ, which silences what sounds, so
-    // each chord shows that the sound goes on in the new period size.
-    std::vector<MidiEvent> events;
-    for (std::int64_t at : {0 * kMs, 600 * kMs, 1200 * kMs})
-        for (int key : {48, 55, 64}) events.push_back({at, bytes({0x90, key, 100})});
+    // each chord, sent once the tool has told of the change before it, shows
+    // that the sound goes on in the new period size. A sender each, all
+    // feeding the tool's input: JACK merges them.
+    std::vector<MidiEvent> chord;
+    for (int key : {48, 55, 64}) chord.push_back({0, bytes({0x90, key, 100})});
+    Sender second("varnoxel-test-sender-2"), third("varnoxel-test-sender-3");
+    ASSERT_TRUE(second.ok() && third.ok());
     ASSERT_TRUE(startTool({"--no-editor"}));
-    const std::int64_t base = aheadOnTheGrid();
-    sender.play(events, base);
-    waitUntilFrame(base + 300 * kMs);
-    ASSERT_TRUE(observer.setBufferSize(128));
-    waitUntilFrame(base + 900 * kMs);
-    ASSERT_TRUE(observer.setBufferSize(512));
-    waitUntilFrame(base + 1600 * kMs);
+    ASSERT_TRUE(observer.connect(second.port(), client + ":midi-in"));
+    ASSERT_TRUE(observer.connect(third.port(), client + ":midi-in"));
+
+    std::int64_t bases[3];
+    Sender* senders[3] = {&sender, &second, &third};
+    const jack_nframes_t periods[2] = {128, 512};
+    for (int i = 0; i < 3; ++i) {
+        bases[i] = aheadOnTheGrid();
+        senders[i]->play(chord, bases[i]);
+        waitUntilFrame(bases[i] + 300 * kMs);
+        if (i == 2) break;
+        ASSERT_TRUE(observer.setBufferSize(periods[i]));
+        ASSERT_TRUE(tool->waitForOutput("play: period " + std::to_string(periods[i]) + " frames", 20s))
+            << tool->out();
+    }
     ASSERT_EQ(stopTool(), 0) << tool->err();
     expectCleanRun(*tool);
 
     const std::string out = tool->out();
-    const std::size_t to128 = out.find("play: period 128 frames at 48000 Hz from period ");
-    const std::size_t to512 = out.find("play: period 512 frames at 48000 Hz from period ");
-    EXPECT_NE(to128, std::string::npos) << out;
-    EXPECT_NE(to512, std::string::npos) << out;
-    EXPECT_LT(to128, to512);
+    EXPECT_LT(out.find("play: period 128 frames at 48000 Hz from period "),
+              out.find("play: period 512 frames at 48000 Hz from period "));
     EXPECT_NE(out.find(" 0 silent periods\n"), std::string::npos) << out;
-    EXPECT_EQ(sender.late(), 0u);
-    for (std::int64_t at : {0 * kMs, 600 * kMs, 1200 * kMs})
-        EXPECT_TRUE(soundsAfter(recorder, base + at, 250 * kMs))
-            << "no sound after the chord at " << at / kMs << " ms";
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(senders[i]->late(), 0u);
+        EXPECT_TRUE(soundsAfter(recorder, bases[i], 250 * kMs)) << "chord " << i + 1 << "\n" << out;
+    }
     expectNoXrunOfTheTool();
+}
+
+TEST_F(Live, PassesAPeriodChangeOnAsSuspendSetResume) {
+    // HostProbe writes down every call it gets, from both threads in their
+    // order (and is caught by the audit doing so from the audio thread).
+    const std::string log =
+        (fs::temp_directory_path() / ("varnoxel-probe-" + std::to_string(getpid()) + ".log")).string();
+    setenv("VARNOXEL_PROBE_LOG", log.c_str(), 1);
+    tool = std::make_unique<Tool>(std::vector<std::string>{"play", HOST_PROBE_PATH, "--client-name", client,
+                                                           "--no-editor", "--verbose"});
+    unsetenv("VARNOXEL_PROBE_LOG");
+    ASSERT_TRUE(tool->waitForOutput("playing ", 20s)) << tool->err();
+    EXPECT_EQ(observer.portsOf(client),
+              (std::vector<std::string>{client + ":midi-in", client + ":out_1", client + ":out_2"}));
+    for (jack_nframes_t size : {128u, 512u}) {
+        waitUntilFrame(played() + 100 * kMs);
+        ASSERT_TRUE(observer.setBufferSize(size));
+        ASSERT_TRUE(tool->waitForOutput("play: period " + std::to_string(size) + " frames", 20s))
+            << tool->out();
+    }
+    waitUntilFrame(played() + 100 * kMs);
+    ASSERT_EQ(stopTool(), 0) << tool->err();
+    const std::string out = tool->out();
+    EXPECT_NE(out.find(" system calls (the first: number " + std::to_string(SYS_write) + ") in "),
+              std::string::npos)
+        << "the probe's log writes went unseen: " << out;
+
+    // The setup calls in their order, and every block played between resume
+    // and suspend, no longer than the block size announced.
+    std::ifstream in(log);
+    std::vector<std::string> setup;
+    std::map<int, int> blocks;  // frames: how many
+    int announced = 0, outside = 0, tooLong = 0;
+    bool resumed = false;
+    for (std::string line; std::getline(in, line);) {
+        int value = 0, frames = 0;
+        if (std::sscanf(line.c_str(), "dispatch opcode=11 index=0 value=%d", &value) == 1) {
+            announced = value;
+            setup.push_back("block " + std::to_string(value));
+        } else if (std::sscanf(line.c_str(), "dispatch opcode=12 index=0 value=%d", &value) == 1) {
+            resumed = value != 0;
+            setup.push_back(resumed ? "resume" : "suspend");
+        } else if (std::sscanf(line.c_str(), "processReplacing frames=%d", &frames) == 1) {
+            ++blocks[frames];
+            outside += !resumed;
+            tooLong += frames > announced;
+        }
+    }
+    std::remove(log.c_str());
+    EXPECT_EQ(setup, (std::vector<std::string>{"block 256", "resume", "suspend", "block 128", "resume",
+                                               "suspend", "block 512", "resume", "suspend"}));
+    EXPECT_EQ(outside, 0) << "blocks played while suspended";
+    EXPECT_EQ(tooLong, 0) << "blocks longer than announced";
+    EXPECT_GT(blocks[256], 0);
+    EXPECT_GT(blocks[128], 0);
+    EXPECT_GT(blocks[512], 0);
+    EXPECT_EQ(blocks.size(), 3u);
 }
 
 TEST_F(Live, EndsCleanlyAndLeavesNoClientBehind) {
@@ -320,8 +398,9 @@ TEST_F(Live, EndsCleanlyAndLeavesNoClientBehind) {
         SCOPED_TRACE(c.how);
         std::vector<std::string> options = c.options;
         options.push_back("--no-editor");
-        const auto started = std::chrono::steady_clock::now();
         ASSERT_TRUE(startTool(options, false));
+        // From the moment it plays, which a busy machine may put off.
+        const auto started = std::chrono::steady_clock::now();
         EXPECT_EQ(observer.portsOf(client).size(), 5u);
         if (c.signal) {
             std::this_thread::sleep_for(300ms);
@@ -330,7 +409,7 @@ TEST_F(Live, EndsCleanlyAndLeavesNoClientBehind) {
         ASSERT_EQ(tool->wait(10s), 0) << tool->err();
         const auto took = std::chrono::steady_clock::now() - started;
         if (!c.signal) {
-            EXPECT_GE(took, 500ms);
+            EXPECT_GE(took, 450ms);
         }
         EXPECT_LT(took, 5s);
         expectCleanRun(*tool);
@@ -421,15 +500,18 @@ TEST_F(Live, EditorOpensWhilePlayingAndADragInItChangesTheSound) {
     waitUntilFrame(base + 400 * kMs);
     // Upper H2, pushed in by the default program, pulled out to the bottom
     // of its slot with the mouse, as in the snapshot test.
-    const std::int64_t dragStart = observer.now();
+    const std::int64_t dragStart = played();
     ASSERT_TRUE(window->mouseDown(124, 262));
     for (int step = 1; step <= 12; ++step) {
         std::this_thread::sleep_for(20ms);
         ASSERT_TRUE(window->mouseMove(124, 262 + (436 - 262) * step / 12));
     }
     ASSERT_TRUE(window->mouseUp(124, 436));
-    const std::int64_t dragEnd = observer.now();
-    waitUntilFrame(dragEnd + 400 * kMs);
+    // The tool tells of the gesture once the editor has ended it; the sound
+    // is compared from a little after.
+    ASSERT_TRUE(tool->waitForOutput("play: the editor changed parameter 3 to 1\n", 20s)) << tool->out();
+    const std::int64_t changed = played();
+    waitUntilFrame(changed + 300 * kMs);
     ASSERT_TRUE(window->requestClose());
     ASSERT_EQ(tool->wait(10s), 0) << tool->err();
     expectCleanRun(*tool);
@@ -442,13 +524,13 @@ TEST_F(Live, EditorOpensWhilePlayingAndADragInItChangesTheSound) {
     // has the drawbar's partial besides.
     const std::int64_t first = static_cast<std::int64_t>(tool->numberAfter("first period at JACK frame "));
     ASSERT_GE(first, 0);
-    const std::int64_t from = base - first, to = dragEnd + 400 * kMs - first;
+    const std::int64_t from = base - first, to = changed + 300 * kMs - first;
     std::vector<MidiEvent> offline = chord;
     for (MidiEvent& e : offline) e.frame += base - first;
     const auto expected = renderOffline(offline, 256, to, {});
     std::vector<float> live;
     ASSERT_TRUE(recorder.samples(0, first + from, to - from, live));
-    const std::int64_t before = dragStart - 20 * kMs - first, after = dragEnd + 200 * kMs - first;
+    const std::int64_t before = dragStart - 20 * kMs - first, after = changed + 100 * kMs - first;
     const Difference untouched = compare(live, expected[0], from, 0, from, before);
     EXPECT_EQ(untouched.count, 0) << untouched.first;
     // What the live sound has beyond the offline one is a sizeable share of

@@ -14,7 +14,11 @@ class EditorWindow {
 public:
     // A window whose inside is width x height; null, with the reason in
     // error, when the window system is not there.
-    static std::unique_ptr<EditorWindow> create(int width, int height, std::string& error);
+    static std::unique_ptr<EditorWindow> create(int width, int height, std::string& error,
+                                                const std::string& title = "varnoxel-host");
+    // Another program's window, given by its handle as parentHandle() gives
+    // it, for a test that plays the user on it; it is left open at the end.
+    static std::unique_ptr<EditorWindow> attach(void* handle, std::string& error);
     virtual ~EditorWindow() = default;
 
     // What effEditOpen gets: the HWND on Windows, the X11 window id as a
@@ -32,6 +36,12 @@ public:
     virtual bool mouseDown(int x, int y) = 0;
     virtual bool mouseMove(int x, int y) = 0;
     virtual bool mouseUp(int x, int y) = 0;
+
+    // True once the user has closed the window (its close button, as the
+    // window manager passes it on), seen by pumpMessages.
+    virtual bool closeRequested() const = 0;
+    // Asks the window to close as the window manager does for that button.
+    virtual bool requestClose() = 0;
 
     // What the window shows, the plug-in's child window included.
     virtual bool capture(RgbImage& out, std::string& error) = 0;

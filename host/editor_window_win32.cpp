@@ -16,13 +16,19 @@ constexpr char kClassName[] = "VarnoxelHostEditorWindow";
 
 LRESULT CALLBACK hostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_ERASEBKGND) return 1;  // the editor covers the client area
+    // The close button: noted for the host, which closes the editor first.
+    if (message == WM_CLOSE) {
+        SetWindowLongPtrA(window, GWLP_USERDATA, 1);
+        return 0;
+    }
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
 class Win32EditorWindow : public EditorWindow {
 public:
     ~Win32EditorWindow() override;
-    bool open(int width, int height, std::string& error);
+    bool open(int width, int height, const std::string& title, std::string& error);
+    bool attach(HWND other, std::string& error);
 
     void* parentHandle() const override { return window; }
     void pumpMessages() override;
@@ -33,6 +39,8 @@ public:
     bool mouseDown(int x, int y) override { return post(WM_LBUTTONDOWN, MK_LBUTTON, x, y); }
     bool mouseMove(int x, int y) override { return post(WM_MOUSEMOVE, MK_LBUTTON, x, y); }
     bool mouseUp(int x, int y) override { return post(WM_LBUTTONUP, 0, x, y); }
+    bool closeRequested() const override { return GetWindowLongPtrA(window, GWLP_USERDATA) != 0; }
+    bool requestClose() override { return PostMessageA(window, WM_CLOSE, 0, 0) != 0; }
     bool capture(RgbImage& out, std::string& error) override;
     int childWindowCount() override;
 
@@ -40,6 +48,7 @@ private:
     bool post(UINT message, WPARAM flags, int x, int y);
 
     HWND window = nullptr;
+    bool owned = true;       // created here, so destroyed here
     HWND pressed = nullptr;  // the window a press went to gets the moves and the release, as with capture
     WPARAM keyFlags = 0;     // posted messages carry the modifier keys in their flags only
     bool registered = false;
@@ -47,7 +56,7 @@ private:
     int height = 0;
 };
 
-bool Win32EditorWindow::open(int w, int h, std::string& error) {
+bool Win32EditorWindow::open(int w, int h, const std::string& title, std::string& error) {
     width = w;
     height = h;
     HINSTANCE instance = GetModuleHandleA(nullptr);
@@ -65,7 +74,7 @@ bool Win32EditorWindow::open(int w, int h, std::string& error) {
     const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
     RECT frame{0, 0, w, h};
     AdjustWindowRectEx(&frame, style, FALSE, 0);
-    window = CreateWindowExA(0, kClassName, "varnoxel-host", style, 0, 0, frame.right - frame.left,
+    window = CreateWindowExA(0, kClassName, title.c_str(), style, 0, 0, frame.right - frame.left,
                              frame.bottom - frame.top, nullptr, nullptr, instance, nullptr);
     if (!window) {
         error = "cannot create the host's window";
@@ -76,8 +85,21 @@ bool Win32EditorWindow::open(int w, int h, std::string& error) {
     return true;
 }
 
+bool Win32EditorWindow::attach(HWND other, std::string& error) {
+    owned = false;
+    RECT client;
+    if (!IsWindow(other) || !GetClientRect(other, &client)) {
+        error = "no such window";
+        return false;
+    }
+    window = other;
+    width = client.right - client.left;
+    height = client.bottom - client.top;
+    return true;
+}
+
 Win32EditorWindow::~Win32EditorWindow() {
-    if (window) DestroyWindow(window);
+    if (window && owned) DestroyWindow(window);
     pumpMessages();
     if (registered) UnregisterClassA(kClassName, GetModuleHandleA(nullptr));
 }
@@ -154,9 +176,16 @@ int Win32EditorWindow::childWindowCount() {
 
 }  // namespace
 
-std::unique_ptr<EditorWindow> EditorWindow::create(int width, int height, std::string& error) {
+std::unique_ptr<EditorWindow> EditorWindow::create(int width, int height, std::string& error,
+                                                   const std::string& title) {
     auto window = std::make_unique<Win32EditorWindow>();
-    if (!window->open(width, height, error)) return nullptr;
+    if (!window->open(width, height, title, error)) return nullptr;
+    return window;
+}
+
+std::unique_ptr<EditorWindow> EditorWindow::attach(void* handle, std::string& error) {
+    auto window = std::make_unique<Win32EditorWindow>();
+    if (!window->attach(static_cast<HWND>(handle), error)) return nullptr;
     return window;
 }
 

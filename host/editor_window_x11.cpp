@@ -34,7 +34,8 @@ std::uint8_t channel(unsigned long pixel, unsigned long mask) {
 class X11EditorWindow : public EditorWindow {
 public:
     ~X11EditorWindow() override;
-    bool open(int width, int height, std::string& error);
+    bool open(int width, int height, const std::string& title, std::string& error);
+    bool attach(::Window other, std::string& error);
 
     void* parentHandle() const override {
         return reinterpret_cast<void*>(static_cast<std::uintptr_t>(window));
@@ -44,24 +45,29 @@ public:
     bool mouseDown(int x, int y) override { return moveTo(x, y) && button(true); }
     bool mouseMove(int x, int y) override { return moveTo(x, y); }
     bool mouseUp(int x, int y) override { return moveTo(x, y) && button(false); }
+    bool closeRequested() const override { return closed; }
+    bool requestClose() override;
     bool capture(RgbImage& out, std::string& error) override;
     int childWindowCount() override;
 
 private:
+    bool connect(std::string& error);
     bool moveTo(int x, int y);
     bool button(bool press);
 
     Display* display = nullptr;
     XErrorHandler previousHandler = nullptr;
     ::Window window = 0;
+    bool owned = true;  // created here, so destroyed here
+    bool closed = false;
+    Atom protocols = 0;
+    Atom deleteWindow = 0;
     int width = 0;
     int height = 0;
     int heldKeys = kNoKeys;
 };
 
-bool X11EditorWindow::open(int w, int h, std::string& error) {
-    width = w;
-    height = h;
+bool X11EditorWindow::connect(std::string& error) {
     display = XOpenDisplay(nullptr);
     if (!display) {
         error = "no X display (is DISPLAY set?)";
@@ -73,11 +79,22 @@ bool X11EditorWindow::open(int w, int h, std::string& error) {
         error = "the X server has no XTest extension";
         return false;
     }
+    protocols = XInternAtom(display, "WM_PROTOCOLS", False);
+    deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
+    return true;
+}
+
+bool X11EditorWindow::open(int w, int h, const std::string& title, std::string& error) {
+    width = w;
+    height = h;
+    if (!connect(error)) return false;
     const int screen = DefaultScreen(display);
     window = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, static_cast<unsigned>(w),
                                  static_cast<unsigned>(h), 0, BlackPixel(display, screen),
                                  BlackPixel(display, screen));
-    XStoreName(display, window, "varnoxel-host");
+    XStoreName(display, window, title.c_str());
+    // The close button then asks us instead of ending the connection.
+    XSetWMProtocols(display, window, &deleteWindow, 1);
     // A window manager would otherwise let the user resize it around the
     // editor's fixed size.
     XSizeHints hints{};
@@ -95,10 +112,25 @@ bool X11EditorWindow::open(int w, int h, std::string& error) {
     return true;
 }
 
+bool X11EditorWindow::attach(::Window other, std::string& error) {
+    owned = false;
+    if (!connect(error)) return false;
+    XWindowAttributes attributes;
+    const unsigned long before = errorCount;
+    if (!XGetWindowAttributes(display, other, &attributes) || errorCount != before) {
+        error = "no such window";
+        return false;
+    }
+    window = other;
+    width = attributes.width;
+    height = attributes.height;
+    return true;
+}
+
 X11EditorWindow::~X11EditorWindow() {
     if (!display) return;
     holdKeys(kNoKeys);
-    if (window) XDestroyWindow(display, window);
+    if (window && owned) XDestroyWindow(display, window);
     XSync(display, False);
     XErrorHandler current = XSetErrorHandler(previousHandler);
     if (current != countError) XSetErrorHandler(current);
@@ -110,7 +142,25 @@ void X11EditorWindow::pumpMessages() {
     while (XPending(display)) {
         XEvent event;
         XNextEvent(display, &event);
+        if (event.type == ClientMessage && event.xclient.message_type == protocols &&
+            static_cast<Atom>(event.xclient.data.l[0]) == deleteWindow)
+            closed = true;
+        if (event.type == DestroyNotify && event.xdestroywindow.window == window) closed = true;
     }
+}
+
+bool X11EditorWindow::requestClose() {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = protocols;
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(deleteWindow);
+    event.xclient.data.l[1] = CurrentTime;
+    const unsigned long before = errorCount;
+    XSendEvent(display, window, False, NoEventMask, &event);
+    XSync(display, False);
+    return errorCount == before;
 }
 
 bool X11EditorWindow::moveTo(int x, int y) {
@@ -182,9 +232,17 @@ int X11EditorWindow::childWindowCount() {
 
 }  // namespace
 
-std::unique_ptr<EditorWindow> EditorWindow::create(int width, int height, std::string& error) {
+std::unique_ptr<EditorWindow> EditorWindow::create(int width, int height, std::string& error,
+                                                   const std::string& title) {
     auto window = std::make_unique<X11EditorWindow>();
-    if (!window->open(width, height, error)) return nullptr;
+    if (!window->open(width, height, title, error)) return nullptr;
+    return window;
+}
+
+std::unique_ptr<EditorWindow> EditorWindow::attach(void* handle, std::string& error) {
+    auto window = std::make_unique<X11EditorWindow>();
+    if (!window->attach(static_cast<::Window>(reinterpret_cast<std::uintptr_t>(handle)), error))
+        return nullptr;
     return window;
 }
 

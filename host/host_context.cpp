@@ -1,11 +1,11 @@
 #include "host/host_context.h"
 
-#include "host/heap_counter.h"
-
 #include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <utility>
+
+#include "host/heap_counter.h"
 
 namespace host {
 namespace {
@@ -13,6 +13,10 @@ namespace {
 std::mutex registryMutex;
 std::vector<std::pair<AEffect*, HostContext*>> registry;
 thread_local HostContext* constructing = nullptr;
+// Plain thread-locals with constant initialisation: the real-time path reads
+// them without allocating or running an initialiser.
+constinit thread_local AEffect* realtimeEffect = nullptr;
+constinit thread_local HostContext* realtimeContext = nullptr;
 
 HostContext* contextOf(AEffect* effect) {
     if (effect != nullptr) {
@@ -30,6 +34,13 @@ constexpr const char* kHostCanDo[] = {"sendVstEvents", "sendVstMidiEvent", "send
 // changes its I/O.
 constexpr const char* kHostCannotDo[] = {"sizeWindow", "acceptIOChanges", "openFileSelector",
                                          "sendVstTimeInfo"};
+
+// Longest canDo text read; the interface's own limit is far below.
+constexpr std::size_t kCanDoTextLimit = 256;
+
+bool sameText(const char* text, std::size_t length, const char* known) {
+    return std::strlen(known) == length && std::memcmp(text, known, length) == 0;
+}
 
 VstIntPtr copyText(void* ptr, const char* text) {
     if (ptr == nullptr) return 0;
@@ -96,10 +107,8 @@ std::string hostOpcodeName(VstInt32 opcode) {
     }
 }
 
-VstIntPtr HostContext::answer(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
-                              float opt) {
+VstIntPtr HostContext::reply(AEffect* effect, VstInt32 opcode, void* ptr) const noexcept {
     VstIntPtr result = 0;
-    std::string text;
     switch (opcode) {
         case audioMasterVersion:
             result = kHostVersion;
@@ -146,11 +155,12 @@ VstIntPtr HostContext::answer(AEffect* effect, VstInt32 opcode, VstInt32 index, 
             break;
         case audioMasterCanDo:
             if (ptr != nullptr) {
-                text.assign(static_cast<const char*>(ptr), strnlen(static_cast<const char*>(ptr), 256));
+                const char* text = static_cast<const char*>(ptr);
+                const std::size_t length = strnlen(text, kCanDoTextLimit);
                 for (const char* known : kHostCanDo)
-                    if (text == known) result = 1;
+                    if (sameText(text, length, known)) result = 1;
                 for (const char* known : kHostCannotDo)
-                    if (text == known) result = -1;
+                    if (sameText(text, length, known)) result = -1;
             }
             break;
         // Recorded and answered 0: automation, idle requests, time info (the
@@ -159,6 +169,15 @@ VstIntPtr HostContext::answer(AEffect* effect, VstInt32 opcode, VstInt32 index, 
         default:
             break;
     }
+    return result;
+}
+
+VstIntPtr HostContext::answer(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
+                              float opt) {
+    const VstIntPtr result = reply(effect, opcode, ptr);
+    std::string text;
+    if (opcode == audioMasterCanDo && ptr != nullptr)
+        text.assign(static_cast<const char*>(ptr), strnlen(static_cast<const char*>(ptr), kCanDoTextLimit));
     std::lock_guard<std::mutex> lock(callsMutex_);
     if (calls_.size() < kMaxLoggedCalls)
         calls_.push_back(
@@ -174,20 +193,47 @@ std::size_t HostContext::count(VstInt32 opcode) const {
         calls_.begin(), calls_.end(), [opcode](const HostCall& c) { return c.opcode == opcode; }));
 }
 
+std::vector<HostCall> HostContext::takeCalls() {
+    std::lock_guard<std::mutex> lock(callsMutex_);
+    std::vector<HostCall> taken;
+    taken.swap(calls_);
+    return taken;
+}
+
 void HostContext::clearCalls() {
     std::lock_guard<std::mutex> lock(callsMutex_);
     calls_.clear();
     dropped_ = 0;
 }
 
+VstIntPtr HostContext::answerRealtime(AEffect* effect, VstInt32 opcode, VstInt32 /*index*/,
+                                      VstIntPtr /*value*/, void* ptr, float /*opt*/) noexcept {
+    realtimeCalls_.fetch_add(1, std::memory_order_relaxed);
+    return reply(effect, opcode, ptr);
+}
+
 VstIntPtr VSTCALLBACK hostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value,
                                    void* ptr, float opt) {
+    // Counted like the plug-in's own work: a real-time caller is owed no heap use.
+    if (effect != nullptr && effect == realtimeEffect)
+        return realtimeContext->answerRealtime(effect, opcode, index, value, ptr, opt);
     // What the host does here is not the plug-in's doing: heap use for the
     // call log must not count against a plug-in call in progress.
     heap::PauseScope pause;
     HostContext* context = contextOf(effect);
     if (context == nullptr) return opcode == audioMasterVersion ? HostContext::kHostVersion : 0;
     return context->answer(effect, opcode, index, value, ptr, opt);
+}
+
+RealtimeScope::RealtimeScope(AEffect* effect, HostContext* context) noexcept
+    : previousEffect_(realtimeEffect), previousContext_(realtimeContext) {
+    realtimeEffect = effect;
+    realtimeContext = context;
+}
+
+RealtimeScope::~RealtimeScope() {
+    realtimeEffect = previousEffect_;
+    realtimeContext = previousContext_;
 }
 
 ConstructionScope::ConstructionScope(HostContext* context) : previous_(constructing) {

@@ -3,8 +3,8 @@
 // plug-in asked for (automation, MIDI, idle, edit gestures).
 #pragma once
 
-#include <cstddef>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -26,6 +26,7 @@ enum HostOnlyOpcodes : VstInt32 {
 // Answers to audioMasterGetCurrentProcessLevel.
 enum ProcessLevel : VstInt32 {
     kProcessLevelUser = 1,
+    kProcessLevelRealtime = 2,
     kProcessLevelOffline = 4,
 };
 
@@ -47,10 +48,18 @@ public:
     static constexpr std::size_t kMaxLoggedCalls = 1 << 20;
 
     VstIntPtr answer(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt);
+    // The same answer for a call from a real-time thread: no lock, no heap,
+    // so the call is counted instead of logged.
+    VstIntPtr answerRealtime(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
+                             float opt) noexcept;
+    std::uint64_t realtimeCalls() const { return realtimeCalls_.load(std::memory_order_relaxed); }
 
     // Read only while no other thread can call the plug-in.
     const std::vector<HostCall>& calls() const { return calls_; }
     std::size_t count(VstInt32 opcode) const;
+    // Hands over the calls logged so far and empties the log, at once: for
+    // a host that reads the log while the plug-in runs and keeps none of it.
+    std::vector<HostCall> takeCalls();
     // Calls beyond the log's capacity are answered but not kept.
     std::size_t droppedCalls() const { return dropped_; }
     void clearCalls();
@@ -61,6 +70,9 @@ public:
     std::atomic<VstInt32> processLevel{kProcessLevelUser};
 
 private:
+    VstIntPtr reply(AEffect* effect, VstInt32 opcode, void* ptr) const noexcept;
+
+    std::atomic<std::uint64_t> realtimeCalls_{0};
     // A plug-in may call back from its audio thread and its editor's thread
     // at once.
     mutable std::mutex callsMutex_;
@@ -74,6 +86,21 @@ private:
 // being set up on this thread.
 VstIntPtr VSTCALLBACK hostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value,
                                    void* ptr, float opt);
+
+// While alive, calls from effect on this thread are answered by context's
+// answerRealtime, without the registry's lock: for the audio callback of a
+// live host.
+class RealtimeScope {
+public:
+    RealtimeScope(AEffect* effect, HostContext* context) noexcept;
+    ~RealtimeScope();
+    RealtimeScope(const RealtimeScope&) = delete;
+    RealtimeScope& operator=(const RealtimeScope&) = delete;
+
+private:
+    AEffect* previousEffect_;
+    HostContext* previousContext_;
+};
 
 // Binds calls with an unknown effect on this thread to context while alive.
 class ConstructionScope {

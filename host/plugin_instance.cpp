@@ -139,7 +139,7 @@ bool PluginInstance::inputProperties(VstInt32 index, VstPinProperties& propertie
 }
 
 VstIntPtr PluginInstance::processEvents(VstEvents* events) {
-    context_->processLevel = kProcessLevelOffline;
+    context_->processLevel = renderLevel_;
     VstIntPtr result = dispatch(effProcessEvents, 0, 0, events);
     context_->processLevel = kProcessLevelUser;
     return result;
@@ -149,7 +149,7 @@ void PluginInstance::process(float** inputs, float** outputs, VstInt32 frames) {
     if (closed_ || frames <= 0) return;
     for (VstInt32 c = 0; c < effect_->numOutputs; ++c)
         std::memset(outputs[c], 0, sizeof(float) * static_cast<std::size_t>(frames));
-    context_->processLevel = kProcessLevelOffline;
+    context_->processLevel = renderLevel_;
     // Old plug-ins that do not set the replacing flag may still fill the
     // entry with a stub; the flag decides, as in real hosts.
     if ((effect_->flags & effFlagsCanReplacing) && effect_->processReplacing != nullptr)

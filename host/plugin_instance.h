@@ -69,6 +69,10 @@ public:
     void setParameter(VstInt32 index, float value) { effect_->setParameter(effect_, index, value); }
     float getParameter(VstInt32 index) { return effect_->getParameter(effect_, index); }
 
+    // The process level the plug-in is told while it renders: offline for
+    // files, real-time for a live host.
+    void setRenderLevel(ProcessLevel level) { renderLevel_ = level; }
+
     VstIntPtr processEvents(VstEvents* events);
     // Renders frames into outputs; they are cleared first, so a plug-in
     // that only has the accumulating entry, or leaves a channel alone, gives
@@ -84,6 +88,7 @@ private:
     std::unique_ptr<HostContext> context_;
     AEffect* effect_ = nullptr;
     bool closed_ = false;
+    ProcessLevel renderLevel_ = kProcessLevelOffline;
 };
 
 // Sanity limits on what a plug-in's record may claim, so that a broken one

@@ -37,25 +37,13 @@ VstEvents* BlockEvents::collect(const std::vector<TimedMidiEvent>& events, std::
     const std::uint64_t blockEnd = blockStart + static_cast<std::uint64_t>(frames);
     for (; next < events.size() && events[next].frame < blockEnd; ++next) {
         const TimedMidiEvent& t = events[next];
-        VstMidiEvent m{};
-        m.type = kVstMidiType;
-        m.byteSize = sizeof(VstMidiEvent);
-        m.deltaFrames = static_cast<VstInt32>(t.frame - blockStart);
-        m.flags = 0;  // played from a file, not live
-        for (int i = 0; i < t.size && i < 3; ++i) m.midiData[i] = static_cast<char>(t.data[i]);
-        if ((t.data[0] & 0xF0) == 0x80) m.noteOffVelocity = static_cast<char>(t.data[2]);
-        midi_.push_back(m);
+        // Played from a file, not live: no flags.
+        midi_.push_back(makeMidiEvent(t.data, t.size, static_cast<VstInt32>(t.frame - blockStart), 0));
     }
-    // The record declares two pointers and is allocated with as many as needed.
-    const std::size_t pointers = midi_.size() < 2 ? 2 : midi_.size();
-    const std::size_t bytes = offsetof(VstEvents, events) + pointers * sizeof(VstEvent*);
-    storage_.assign((bytes + sizeof(VstIntPtr) - 1) / sizeof(VstIntPtr), 0);
-    auto* list = new (storage_.data()) VstEvents{};
-    list->numEvents = static_cast<VstInt32>(midi_.size());
-    list->reserved = 0;
-    auto** slots = reinterpret_cast<VstEvent**>(reinterpret_cast<char*>(list) + offsetof(VstEvents, events));
-    for (std::size_t i = 0; i < midi_.size(); ++i) slots[i] = reinterpret_cast<VstEvent*>(&midi_[i]);
-    return list;
+    pointers_.clear();
+    for (VstMidiEvent& m : midi_) pointers_.push_back(&m);
+    storage_.reserve(midi_.size());
+    return storage_.fill(pointers_.data(), pointers_.size());
 }
 
 RenderOutcome renderSession(PluginInstance& plugin, const SessionSettings& settings,

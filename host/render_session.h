@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "host/event_list.h"
 #include "host/midi_schedule.h"
 #include "host/plugin_instance.h"
 
@@ -67,7 +68,8 @@ public:
 
 private:
     std::vector<VstMidiEvent> midi_;
-    std::vector<VstIntPtr> storage_;  // the VstEvents header and its pointer array
+    std::vector<VstMidiEvent*> pointers_;
+    EventListStorage storage_;
 };
 
 }  // namespace host

@@ -11,7 +11,7 @@
 namespace tool {
 
 struct ToolOptions {
-    std::string command;  // "info", "render" or "snapshot"
+    std::string command;  // "info", "render", "snapshot" or "play"
     std::string plugin;
     host::SessionSettings session;
     std::string configFile;  // copied beside a copy of the plug-in
@@ -33,6 +33,13 @@ struct ToolOptions {
 
     // snapshot
     host::SnapshotOptions snapshot;
+
+    // play
+    std::string clientName;  // empty: "varnoxel", or a numbered variant if taken
+    bool connect = false;    // to the system's playback ports and MIDI sources
+    bool editor = true;
+    double durationSeconds = 0;  // 0: until stopped
+    bool verbose = false;
 };
 
 extern const char* const kUsage;

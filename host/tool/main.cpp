@@ -1,5 +1,5 @@
 // varnoxel-host: a small VST 2 host that describes a plug-in and renders MIDI
-// through it, the same way on Linux and on Windows.
+// through it, the same way on Linux and on Windows, and on Linux plays it live.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -7,6 +7,9 @@
 #include "host/high_memory.h"
 #include "host/tool/command_line.h"
 #include "host/tool/info_command.h"
+#ifndef _WIN32
+#include "host/tool/play_command.h"
+#endif
 #include "host/tool/render_command.h"
 #include "host/tool/snapshot_command.h"
 #include "host/validate/validate_command.h"
@@ -40,5 +43,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (options.command == "snapshot") return tool::runSnapshot(options);
+#ifndef _WIN32
+    if (options.command == "play") return tool::runPlay(options);
+#endif
     return options.command == "info" ? tool::runInfo(options) : tool::runRender(options);
 }

@@ -137,7 +137,7 @@ TEST_F(ToolTest, FailsWithAMessageAndAStatus) {
         {{"render", HOST_PROBE_PATH, "--midi", "/nonexistent.mid", "--out", "a.wav"},
          1,
          "cannot open /nonexistent.mid"},
-        {{"play"}, 2, "unknown command \"play\""},
+        {{"draw"}, 2, "unknown command \"draw\""},
     };
     for (const auto& c : cases) {
         Result r = run(c.args);

@@ -31,8 +31,9 @@ public:
                 ChangeTiming timing = ChangeTiming::handedOver);
     ~OrganPlugin() override;
 
-    // What the host reads back; for diagnostics and tests.
+    // What the host reads back, and the organ itself; for diagnostics and tests.
     const params::ParameterStore& parameters() const { return store; }
+    const Organ& core() const { return organ; }
     params::ProgramBank& programBank() { return store.bank(); }
 
     // Audio thread.

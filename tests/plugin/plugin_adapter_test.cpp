@@ -154,6 +154,8 @@ TEST(PluginAdapter, AHandOverOverflowMergesTheRestAndSaysSoInTheDebugLog) {
     e->dispatcher(e, effSetBlockSize, 0, 256, nullptr, 0.0f);
     e->dispatcher(e, effMainsChanged, 0, 1, nullptr, 0.0f);
 
+    // The upper drawbars fill the ring and overflow; the lower ones and the
+    // modulation come only after it is full.
     constexpr int kChanges = 3000;
     for (int i = 0; i < kChanges; ++i) {
         const int index = param::kUpperDrawbars + i % 9;
@@ -161,7 +163,17 @@ TEST(PluginAdapter, AHandOverOverflowMergesTheRestAndSaysSoInTheDebugLog) {
         e->setParameter(e, index, value);
         reference.setParameter(index, value);
     }
-    std::vector<Midi> chord = {OrganRig::noteOn(1, 48), OrganRig::noteOn(1, 60), OrganRig::noteOn(1, 67)};
+    const struct {
+        int index;
+        float value;
+    } late[] = {{param::kLowerDrawbars, 0.0f}, {param::kLowerDrawbars + 2, 0.5f}, {param::kVibMode, 1.0f},
+                {param::kVibMix, 0.8f}};
+    for (const auto& c : late) {
+        e->setParameter(e, c.index, c.value);
+        reference.setParameter(c.index, c.value);
+    }
+    const int merged = kChanges + static_cast<int>(std::size(late)) - static_cast<int>(params::ChangeQueue::kCapacity);
+    std::vector<Midi> chord = {OrganRig::noteOn(1, 48), OrganRig::noteOn(1, 60), OrganRig::noteOn(2, 55)};
     reference.send(chord);
     VstMidiEvent midi[3] = {};
     std::vector<unsigned char> list(sizeof(VstEvents) + 3 * sizeof(VstEvent*));
@@ -192,8 +204,7 @@ TEST(PluginAdapter, AHandOverOverflowMergesTheRestAndSaysSoInTheDebugLog) {
     std::ifstream in(log);
     std::stringstream text;
     text << in.rdbuf();
-    EXPECT_EQ(text.str(), "parameter changes found the hand-over full and were merged: " +
-                              std::to_string(kChanges - static_cast<int>(params::ChangeQueue::kCapacity)) + "\n");
+    EXPECT_EQ(text.str(), "parameter changes found the hand-over full and were merged: " + std::to_string(merged) + "\n");
     std::filesystem::remove_all(folder);
 }
 

@@ -3,7 +3,8 @@
 // audio thread) while another changes parameters and programs and reads
 // them back, as hosts do. Run under ThreadSanitizer (VARNOXEL_SANITIZE=thread)
 // it proves that no word is shared without an atomic; in every build it
-// checks that the readers see whole values and the sound stays finite.
+// checks that the readers see whole values, the sound stays finite and, once
+// both are done, every change has reached the organ.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -21,7 +22,8 @@ VstIntPtr VSTCALLBACK quietHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, 
 }
 
 TEST(ThreadHandOver, RenderingWhileAnotherThreadChangesParametersAndPrograms) {
-    AEffect* effect = (new OrganPlugin(quietHost))->getAeffect();
+    auto* plugin = new OrganPlugin(quietHost);
+    AEffect* effect = plugin->getAeffect();
     auto dispatch = [&](VstInt32 op, VstInt32 index, VstIntPtr value, void* ptr, float opt) {
         return effect->dispatcher(effect, op, index, value, ptr, opt);
     };
@@ -88,6 +90,17 @@ TEST(ThreadHandOver, RenderingWhileAnotherThreadChangesParametersAndPrograms) {
     stop.store(true);
     audio.join();
     EXPECT_TRUE(finite.load());
+    // Nothing lost: the next block hands everything over, and the organ
+    // works from the step the host reads back.
+    std::vector<float> buffers[4];
+    float* out[4];
+    for (int c = 0; c < 4; ++c) {
+        buffers[c].assign(128, 0.0f);
+        out[c] = buffers[c].data();
+    }
+    effect->processReplacing(effect, nullptr, out, 128);
+    for (int index = 0; index < param::kCount; ++index)
+        EXPECT_EQ(plugin->core().parameterStep(index), plugin->parameters().step(index)) << "parameter " << index;
     dispatch(effClose, 0, 0, nullptr, 0);
 }
 

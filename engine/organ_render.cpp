@@ -94,8 +94,32 @@ void Organ::renderSamples(int32_t from, int32_t to) {
     int32_t* lowPerc = buffers.lowPerc + from;
     int32_t* highPerc = buffers.highPerc + from;
     RenderState::Accumulators& acc = renderState.acc;
-    for (int32_t size = to - from; size--;) {
+    for (int32_t size = to - from; size > 0; --size) {
         controlSample(++renderState.sampleCounter);
+        if (wheels.anyActive() && !ramps.anyMoving()) {
+            // A run up to the next hand-over point (counter % 8 == 1): until
+            // then no ramp moves (an idle visit leaves its value), so only the
+            // gains are taken per sample.
+            const int32_t limit = static_cast<int32_t>(wheel::kRun - ((renderState.sampleCounter - 1) & 7));
+            const int32_t length = runLength(std::min(size, limit));
+            int32_t gain[wheel::kRun];
+            gain[0] = renderState.masterGainQ30;
+            for (int32_t i = 1; i < length; ++i) {
+                controlSample(++renderState.sampleCounter);
+                gain[i] = renderState.masterGainQ30;
+            }
+            renderRun(length);
+            const RenderState::RunAccumulators& r = renderState.run;
+            for (int32_t i = 0; i < length; ++i) {
+                *pedal++ = fx::mulQ30(fx::bits32(r.pedal[i], 26), gain[i]);
+                *lowPerc++ = fx::mulQ30(fx::bits32(r.lowPerc[i], 26), gain[i]);
+                *highPerc++ = fx::mulQ30(fx::bits32(r.highPerc[i], 26), gain[i]);
+                *low++ = fx::mulQ30(fx::bits32(r.low[i], 26), gain[i]);
+                *high++ = fx::mulQ30(fx::bits32(r.high[i], 26), gain[i]);
+            }
+            size -= length - 1;
+            continue;
+        }
         acc = {};
         if (wheels.anyActive()) {
             const int32_t m = fx::mulQ30(ramps.current(ramp::kPitchBend), tones.tuningFactorQ30);

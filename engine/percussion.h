@@ -97,4 +97,37 @@ inline void render(PercussionVoice* p, int count, int32_t velocityGain, int32_t 
     }
 }
 
+// The same for the first `length` samples of a run of wheel samples
+// (runSample of the bank), into each sample's accumulators.
+template <PercussionPhase kPhase>
+inline void renderRun(PercussionVoice* p, int count, int32_t velocityGain, int32_t endLevel,
+                      const ToneWheelBank& wheels, int length, int64_t* lowAcc, int64_t* highAcc) {
+    for (; count > 0; --count, ++p) {
+        const int32_t w = p->wheel;
+        if (w < 0) continue;
+        const int32_t* sample = wheels.runSample[w];
+        int64_t* acc = wheels.band[w] == wheel::kLowBand ? lowAcc : highAcc;
+        int32_t level = p->level;
+        for (int i = 0; i < length; ++i) {
+            bool sounds;
+            if constexpr (kPhase == PercussionPhase::attack) {
+                level = fx::saturatingAdd(level, p->step);
+                sounds = level > 0;
+            } else if constexpr (kPhase == PercussionPhase::held) {
+                level = fx::mulQ31(level, p->decay);
+                sounds = level > endLevel;
+            } else {
+                level = fx::wrapSub(level, magnitude(p->step));
+                sounds = level > 0;
+            }
+            if (!sounds) {
+                p->wheel = -1;
+                break;
+            }
+            acc[i] += fx::product64(fx::mulQ30(sample[i], velocityGain), level);
+        }
+        p->level = level;
+    }
+}
+
 }  // namespace perc

@@ -33,6 +33,8 @@ ToneWheelBank::ToneWheelBank() {
         slotOf[w] = 0;
     }
     sample[kScratch] = 0;
+    for (auto& run : runSample)
+        for (int32_t& x : run) x = 0;
     for (int slot = 0; slot < kSlots; ++slot) clearSlot(slot);
 #ifdef VARNOXEL_VECTOR_PATH
     vectorUnit = vectorUnitAvailable();
@@ -141,10 +143,65 @@ __attribute__((target("avx2"))) void ToneWheelBank::advanceVector(const SineEntr
         out[wheel[k + 3]] = _mm_extract_epi32(four, 3);
     }
 }
+
+namespace {
+
+// The samples of four consecutive phases of one wheel, as in advanceVector.
+__attribute__((target("avx2"))) inline __m128i fourSamples(__m256i p, __m256i level, const long long* entries) {
+    const __m256i indexMask = _mm256_set1_epi64x(kSineTableSize - 1);
+    const __m256i lowHalves = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
+    const __m256i index = _mm256_and_si256(_mm256_srli_epi64(p, 32), indexMask);
+    const __m256i e = _mm256_i64gather_epi64(entries, index, 8);  // value low, slope high
+    const __m256i f = _mm256_srli_epi32(p, 1);
+    const __m256i slope = _mm256_srli_epi64(e, 32);
+    const __m256i interpolation = _mm256_srli_epi64(_mm256_mul_epi32(f, slope), 32);
+    const __m256i s = _mm256_add_epi32(e, interpolation);
+    const __m256i scaled = _mm256_srli_epi64(_mm256_mul_epi32(s, level), 32);
+    return _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(scaled, lowHalves));
+}
+
+}  // namespace
+
+// One wheel at a time, eight samples of it: its phases after 1..8 steps are
+// the phase plus 1..8 times the step (modulo 2^64, as the repeated sums).
+__attribute__((target("avx2"))) void ToneWheelBank::advanceRunVector(const SineEntry* table, int length) {
+    const auto* entries = reinterpret_cast<const long long*>(table);
+    const __m256i zero = _mm256_setzero_si256();
+    uint64_t* phase = slotPhase;
+    const uint64_t* step = slotStep;
+    const int64_t* levels = slotLevel;
+    const int32_t* wheel = slotWheel;
+    const int count = activeCount;
+    const uint64_t steps = static_cast<uint64_t>(length);
+    for (int k = 0; k < count; ++k) {
+        const uint64_t p0 = phase[k];
+        const __m256i one = _mm256_set1_epi64x(static_cast<long long>(step[k]));
+        const __m256i two = _mm256_add_epi64(one, one);
+        // 1, 2, 3, 4 steps.
+        const __m256i multiples = _mm256_add_epi64(
+            _mm256_add_epi64(one, _mm256_blend_epi32(zero, one, 0xCC)), _mm256_blend_epi32(zero, two, 0xF0));
+        const __m256i first = _mm256_add_epi64(_mm256_set1_epi64x(static_cast<long long>(p0)), multiples);
+        const __m256i second = _mm256_add_epi64(first, _mm256_add_epi64(two, two));
+        const __m256i level = _mm256_set1_epi64x(levels[k]);
+        const __m128i a = fourSamples(first, level, entries);
+        const __m128i b = fourSamples(second, level, entries);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(runSample[wheel[k]]), _mm256_set_m128i(b, a));
+        phase[k] = p0 + step[k] * steps;
+    }
+}
 #endif
 
 void ToneWheelBank::advancePortable(uint32_t m, const SineEntry* sineTable) {
     if (m != pitch) setPitch(m);
     for (int slot = 0; slot < activeCount; ++slot)
         sample[slotWheel[slot]] = wheelSample(slotPhase[slot], slotStep[slot], slotLevel[slot], sineTable);
+}
+
+void ToneWheelBank::advanceRunPortable(uint32_t m, const SineEntry* sineTable, int length) {
+    if (m != pitch) setPitch(m);
+    for (int slot = 0; slot < activeCount; ++slot) {
+        int32_t* out = runSample[slotWheel[slot]];
+        for (int i = 0; i < length; ++i)
+            out[i] = wheelSample(slotPhase[slot], slotStep[slot], slotLevel[slot], sineTable);
+    }
 }

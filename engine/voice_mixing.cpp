@@ -12,6 +12,10 @@
 #include "engine/organ.h"
 #include "engine/setup_tables.h"
 
+#ifdef VARNOXEL_VECTOR_PATH
+#include <immintrin.h>
+#endif
+
 namespace {
 
 constexpr int32_t kFullEnvelope = fx::kQ28One;
@@ -195,3 +199,331 @@ void Organ::renderDivision(VoiceLists& lists, int32_t step) {
 
 template void Organ::renderDivision<true>(VoiceLists&, int32_t);
 template void Organ::renderDivision<false>(VoiceLists&, int32_t);
+
+// ---- Runs ----
+//
+// In a run the drawbar levels, the gains and the click levels stand still,
+// so a voice's mix is the same sum of products at every sample of it: the
+// wheels' run samples times the drawbar levels, into per-sample sums, then
+// the envelope of each sample and the velocity gain, with the same integer
+// operations as mixVoice. The run never passes an attack that completes or
+// a release that ends (runLength), so a voice keeps its phase through it.
+
+namespace {
+
+// A voice's wheels as the mix reads them: each wheel's run and its drawbar
+// level, the low band's first. The order of the terms within a band only
+// decides the order of the wrap-around 64-bit sums, which has no effect.
+struct MixTerms {
+    const int32_t* run[voice::kManualDrawbars];
+    int64_t level[voice::kManualDrawbars];
+    int count;
+    int lowCount;  // the first lowCount terms feed the low band (all of them for the pedal)
+    bool twoBands;  // the manuals' (a band without terms adds zero)
+};
+
+template <bool kManual>
+inline void gatherTerms(const Voice& v, const ToneWheelBank& wheels, MixTerms& t) {
+    const int64_t* level = v.drawbarLevels;
+    if constexpr (kManual) {
+        t.count = voice::kManualDrawbars;
+        t.twoBands = true;
+        if (v.mixForm != voice::kFoldedMix) {
+            t.lowCount = v.mixForm;
+            for (int j = 0; j < voice::kManualDrawbars; ++j) {
+                const int d = tables::kDrawbarsByOffset[j];
+                t.run[j] = v.firstRun + tables::kFootage[d].offset * wheel::kRun;
+                t.level[j] = level[d];
+            }
+            return;
+        }
+        // Folded: the low band's wheels from the front, the high band's from the back.
+        int lowEnd = 0;
+        int highStart = voice::kManualDrawbars;
+        for (int d = 0; d < voice::kManualDrawbars; ++d) {
+            const int w = v.wheels[d];
+            const int j = wheels.band[w] == wheel::kLowBand ? lowEnd++ : --highStart;
+            t.run[j] = wheels.runSample[w];
+            t.level[j] = level[d];
+        }
+        t.lowCount = lowEnd;
+    } else {
+        t.count = voice::kPedalDrawbars;
+        t.twoBands = false;
+        t.lowCount = voice::kPedalDrawbars;
+        for (int d = 0; d < voice::kPedalDrawbars; ++d) {
+            t.run[d] = v.mixForm != voice::kFoldedMix ? v.firstRun + tables::kFootage[d].offset * wheel::kRun
+                                                      : wheels.runSample[v.wheels[d]];
+            t.level[d] = level[d];
+        }
+    }
+}
+
+// The voice's share of each sample of a run: with `envelope` per sample
+// (attack, release; 0 in the samples where the voice no longer sounds) or
+// at full level when it is null (held). The pedal passes one accumulator.
+void mixRunPortable(const MixTerms& t, const int32_t* envelope, int32_t gain, int64_t* lowAcc,
+                    int64_t* highAcc) {
+    for (int i = 0; i < wheel::kRun; ++i) {
+        int64_t low = 0;
+        int64_t high = 0;
+        for (int j = 0; j < t.lowCount; ++j) low += t.run[j][i] * t.level[j];
+        for (int j = t.lowCount; j < t.count; ++j) high += t.run[j][i] * t.level[j];
+        if (envelope != nullptr) {
+            lowAcc[i] += withEnvelope(low, envelope[i], gain);
+            if (t.twoBands) highAcc[i] += withEnvelope(high, envelope[i], gain);
+        } else {
+            lowAcc[i] += atFullLevel(low, gain);
+            if (t.twoBands) highAcc[i] += atFullLevel(high, gain);
+        }
+    }
+}
+
+#ifdef VARNOXEL_VECTOR_PATH
+// Four samples per register: the products are signed 32 x 32 -> 64 of the
+// low halves of the lanes, and a logical shift leaves the same low 32 bits
+// as the arithmetic one that bits32 takes.
+__attribute__((target("avx2"))) inline void addScaled(__m256i sum0, __m256i sum1, const int32_t* envelope,
+                                                      __m256i gain, int64_t* acc) {
+    __m256i a;
+    __m256i b;
+    if (envelope != nullptr) {
+        const __m256i e0 = _mm256_cvtepi32_epi64(_mm_loadu_si128(reinterpret_cast<const __m128i*>(envelope)));
+        const __m256i e1 = _mm256_cvtepi32_epi64(_mm_loadu_si128(reinterpret_cast<const __m128i*>(envelope + 4)));
+        a = _mm256_srli_epi64(_mm256_mul_epi32(_mm256_srli_epi64(sum0, 28), e0), 30);
+        b = _mm256_srli_epi64(_mm256_mul_epi32(_mm256_srli_epi64(sum1, 28), e1), 30);
+    } else {
+        a = _mm256_srli_epi64(sum0, 30);
+        b = _mm256_srli_epi64(sum1, 30);
+    }
+    auto* out = reinterpret_cast<__m256i*>(acc);
+    _mm256_storeu_si256(out, _mm256_add_epi64(_mm256_loadu_si256(out), _mm256_mul_epi32(a, gain)));
+    _mm256_storeu_si256(out + 1, _mm256_add_epi64(_mm256_loadu_si256(out + 1), _mm256_mul_epi32(b, gain)));
+}
+
+#define VARNOXEL_AVX2_INLINE __attribute__((target("avx2"), always_inline)) inline
+
+// One wheel's run times its level into the sums of samples 0..3 and 4..7.
+VARNOXEL_AVX2_INLINE void addTerm(__m256i& sum0, __m256i& sum1, const int32_t* run, int64_t level) {
+    const __m256i l = _mm256_set1_epi64x(level);
+    const __m256i x0 = _mm256_cvtepi32_epi64(_mm_loadu_si128(reinterpret_cast<const __m128i*>(run)));
+    const __m256i x1 = _mm256_cvtepi32_epi64(_mm_loadu_si128(reinterpret_cast<const __m128i*>(run + 4)));
+    sum0 = _mm256_add_epi64(sum0, _mm256_mul_epi32(x0, l));
+    sum1 = _mm256_add_epi64(sum1, _mm256_mul_epi32(x1, l));
+}
+
+struct RunSums {
+    __m256i low0, low1, high0, high1;
+};
+
+template <int kLow, int... j>
+VARNOXEL_AVX2_INLINE void unfoldedRunSums(const int32_t* first, const int64_t* level, RunSums& s,
+                                          std::integer_sequence<int, j...>) {
+    ((j < kLow ? addTerm(s.low0, s.low1, first + tables::kFootage[tables::kDrawbarsByOffset[j]].offset * wheel::kRun,
+                         level[tables::kDrawbarsByOffset[j]])
+               : addTerm(s.high0, s.high1,
+                         first + tables::kFootage[tables::kDrawbarsByOffset[j]].offset * wheel::kRun,
+                         level[tables::kDrawbarsByOffset[j]])),
+     ...);
+}
+
+template <int kLow>
+VARNOXEL_AVX2_INLINE void unfoldedRunSums(const int32_t* first, const int64_t* level, RunSums& s) {
+    unfoldedRunSums<kLow>(first, level, s, std::make_integer_sequence<int, voice::kManualDrawbars>{});
+}
+
+__attribute__((target("avx2"))) void manualRunVector(const Voice& v, const ToneWheelBank& wheels,
+                                                     const int32_t* envelope, int64_t* lowAcc, int64_t* highAcc) {
+    const __m256i zero = _mm256_setzero_si256();
+    RunSums s{zero, zero, zero, zero};
+    const int32_t* first = v.firstRun;
+    const int64_t* level = v.drawbarLevels;
+    switch (v.mixForm) {
+        case 0: unfoldedRunSums<0>(first, level, s); break;
+        case 1: unfoldedRunSums<1>(first, level, s); break;
+        case 2: unfoldedRunSums<2>(first, level, s); break;
+        case 3: unfoldedRunSums<3>(first, level, s); break;
+        case 4: unfoldedRunSums<4>(first, level, s); break;
+        case 5: unfoldedRunSums<5>(first, level, s); break;
+        case 6: unfoldedRunSums<6>(first, level, s); break;
+        case 7: unfoldedRunSums<7>(first, level, s); break;
+        case 8: unfoldedRunSums<8>(first, level, s); break;
+        case 9: unfoldedRunSums<9>(first, level, s); break;
+        default:
+            for (int d = 0; d < voice::kManualDrawbars; ++d) {
+                const int w = v.wheels[d];
+                if (wheels.band[w] == wheel::kLowBand)
+                    addTerm(s.low0, s.low1, wheels.runSample[w], level[d]);
+                else
+                    addTerm(s.high0, s.high1, wheels.runSample[w], level[d]);
+            }
+            break;
+    }
+    const __m256i g = _mm256_set1_epi64x(v.velocityGain);
+    addScaled(s.low0, s.low1, envelope, g, lowAcc);
+    addScaled(s.high0, s.high1, envelope, g, highAcc);
+}
+
+__attribute__((target("avx2"))) void pedalRunVector(const Voice& v, const ToneWheelBank& wheels,
+                                                    const int32_t* envelope, int64_t* acc) {
+    __m256i s0 = _mm256_setzero_si256();
+    __m256i s1 = s0;
+    const int64_t* level = v.drawbarLevels;
+    for (int d = 0; d < voice::kPedalDrawbars; ++d)
+        addTerm(s0, s1,
+                v.mixForm != voice::kFoldedMix ? v.firstRun + tables::kFootage[d].offset * wheel::kRun
+                                               : wheels.runSample[v.wheels[d]],
+                level[d]);
+    addScaled(s0, s1, envelope, _mm256_set1_epi64x(v.velocityGain), acc);
+}
+#endif
+
+template <bool kManual>
+inline void mixRun(const Voice& v, const ToneWheelBank& wheels, const int32_t* envelope, int64_t* lowAcc,
+                   int64_t* highAcc) {
+#ifdef VARNOXEL_VECTOR_PATH
+    if (wheels.usesVectorUnit()) {
+        if constexpr (kManual)
+            return manualRunVector(v, wheels, envelope, lowAcc, highAcc);
+        else
+            return pedalRunVector(v, wheels, envelope, lowAcc);
+    }
+#endif
+    MixTerms t;
+    gatherTerms<kManual>(v, wheels, t);
+    mixRunPortable(t, envelope, v.velocityGain, lowAcc, highAcc);
+}
+
+template <bool kManual, PercussionPhase kPhase, typename RunAccumulators>
+inline void mixVoiceRun(Voice& v, const int32_t* envelope, int32_t step, int32_t length,
+                        const ToneWheelBank& wheels, RunAccumulators& a) {
+    if constexpr (kManual)
+        mixRun<true>(v, wheels, envelope, a.low, a.high);
+    else
+        mixRun<false>(v, wheels, envelope, a.pedal, a.pedal);
+    if (!v.percussive || length == 0) return;
+    constexpr int kCount = kManual ? voice::kManualPercussion : voice::kPedalPercussion;
+    if constexpr (kManual)
+        perc::renderRun<kPhase>(v.perc, kCount, v.velocityGain, step, wheels, length, a.lowPerc, a.highPerc);
+    else
+        perc::renderRun<kPhase>(v.perc, kCount, v.velocityGain, step, wheels, length, a.pedal, a.pedal);
+    int32_t silent = v.perc[0].wheel & v.perc[1].wheel;
+    if constexpr (kCount == voice::kPedalPercussion) silent &= v.perc[2].wheel & v.perc[3].wheel;
+    v.percussive = silent != -1;
+}
+
+// A manual voice's click over `length` samples of a run at one level; the
+// click reads the voice's envelope of each sample.
+inline void clickRun(Voice& v, const int32_t* envelope, int32_t length, int32_t levelQ28,
+                     const ClickSettings& s, int64_t* highAcc) {
+    if (levelQ28 == 0 || length == 0) return;
+    for (int i = 0; i < length; ++i) {
+        v.envelope = envelope[i];
+        click::render(v, levelQ28, s, highAcc[i]);
+    }
+}
+
+}  // namespace
+
+int32_t Organ::runLength(int32_t limit) {
+    int32_t length = limit;
+    const struct {
+        VoiceLists* lists;
+        int32_t step;
+    } divisions[2] = {{&voices.manual, voices.manualEnvelopeStepQ28}, {&voices.pedal, voices.pedalEnvelopeStepQ28}};
+    for (const auto& d : divisions) {
+        const int32_t step = d.step;
+        for (ListLink* link = d.lists->attack.first(); link != d.lists->attack.end();) {
+            Voice* v = IntrusiveList<Voice>::item(link);
+            link = link->next;
+            int32_t envelope = v->envelope;
+            for (int32_t i = 0; i < length; ++i) {
+                envelope = fx::wrapAdd(envelope, step);
+                if (envelope > kFullEnvelope) {
+                    if (i == 0) {
+                        // Completes in this sample: held from it on, as in renderDivision.
+                        v->envelope = kFullEnvelope;
+                        v->state = voice::kHeld;
+                        IntrusiveList<Voice>::remove(v);
+                        d.lists->held.pushBack(v);
+                    } else {
+                        length = i;
+                    }
+                    break;
+                }
+            }
+        }
+        for (ListLink* link = d.lists->release.first(); link != d.lists->release.end(); link = link->next) {
+            int32_t envelope = IntrusiveList<Voice>::item(link)->envelope;
+            for (int32_t i = 0; i < length; ++i) {
+                if (envelope <= step) {
+                    length = i + 1;
+                    break;
+                }
+                envelope -= step;
+            }
+        }
+    }
+    return length;
+}
+
+void Organ::renderRun(int32_t length) {
+    ToneWheelBank& wheels = tones.wheels;
+    const int32_t m = fx::mulQ30(ramps.current(ramp::kPitchBend), tones.tuningFactorQ30);
+    wheels.advanceRun(static_cast<uint32_t>(m), tones.sineTable, length);
+    renderState.run = {};
+    renderDivisionRun<true>(voices.manual, voices.manualEnvelopeStepQ28, length);
+    if (voices.pedalVoices != 0) renderDivisionRun<false>(voices.pedal, voices.pedalEnvelopeStepQ28, length);
+}
+
+template <bool kManual>
+void Organ::renderDivisionRun(VoiceLists& lists, int32_t step, int32_t length) {
+    const ToneWheelBank& wheels = tones.wheels;
+    RenderState::RunAccumulators& r = renderState.run;
+    int32_t envelope[wheel::kRun];
+
+    for (ListLink* link = lists.attack.first(); link != lists.attack.end(); link = link->next) {
+        Voice* v = IntrusiveList<Voice>::item(link);
+        int32_t e = v->envelope;
+        for (int i = 0; i < wheel::kRun; ++i) {
+            if (i < length) e = fx::wrapAdd(e, step);
+            envelope[i] = i < length ? e : 0;
+        }
+        v->envelope = e;
+        mixVoiceRun<kManual, PercussionPhase::attack>(*v, envelope, step, length, wheels, r);
+        if constexpr (kManual)
+            clickRun(*v, envelope, length, ramps.current(v->registration + ramp::kClickDownOffset), click.settings,
+                     r.high);
+    }
+
+    for (ListLink* link = lists.held.first(); link != lists.held.end(); link = link->next)
+        mixVoiceRun<kManual, PercussionPhase::held>(*IntrusiveList<Voice>::item(link), nullptr, step, length, wheels,
+                                                    r);
+
+    for (ListLink* link = lists.release.first(); link != lists.release.end();) {
+        Voice* v = IntrusiveList<Voice>::item(link);
+        link = link->next;
+        // The samples it sounds; when fewer than the run's, it ends in the last.
+        int32_t e = v->envelope;
+        int32_t sounding = 0;
+        for (int i = 0; i < wheel::kRun; ++i) {
+            const bool sounds = i == sounding && i < length && e > step;
+            if (sounds) {
+                e -= step;
+                ++sounding;
+            }
+            envelope[i] = sounds ? e : 0;
+        }
+        v->envelope = e;
+        if (sounding != 0) {
+            mixVoiceRun<kManual, PercussionPhase::release>(*v, envelope, step, sounding, wheels, r);
+            if constexpr (kManual)
+                clickRun(*v, envelope, sounding, ramps.current(v->registration + ramp::kClickUpOffset) >> 1,
+                         click.settings, r.high);
+        }
+        if (sounding < length) endVoice(v);
+    }
+}
+
+template void Organ::renderDivisionRun<true>(VoiceLists&, int32_t, int32_t);
+template void Organ::renderDivisionRun<false>(VoiceLists&, int32_t, int32_t);

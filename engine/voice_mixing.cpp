@@ -7,6 +7,7 @@
 // wheel, and the crossover splits them by offset, so the mix reads them at
 // constant offsets with the split fixed in the code; folded keys take the
 // general path. Both give the same sums.
+#include <cstdint>
 #include <utility>
 
 #include "engine/organ.h"
@@ -425,6 +426,51 @@ inline void clickRun(Voice& v, const int32_t* envelope, int32_t length, int32_t 
 
 }  // namespace
 
+namespace {
+
+// The sample (from 0) of a run in which an attack at envelope e with step s
+// completes, kRun when not within a run. Below the full envelope the sums
+// of the steps do not wrap for the steps the rates give, so the count is a
+// quotient; other steps take the per-sample loop.
+inline int32_t attackCompletion(int32_t e, int32_t s) {
+    constexpr int32_t kNoWrapStep = INT32_MAX - kFullEnvelope;
+    if (s > 0 && s <= kNoWrapStep && e <= kFullEnvelope) {
+        const int32_t samples = (kFullEnvelope - e) / s;
+        return samples < wheel::kRun ? samples : wheel::kRun;
+    }
+    for (int32_t i = 0; i < wheel::kRun; ++i) {
+        e = fx::wrapAdd(e, s);
+        if (e > kFullEnvelope) return i;
+    }
+    return wheel::kRun;
+}
+
+// The sample (from 0) of a run in which a release at envelope e with step s
+// ends, kRun when not within a run.
+inline int32_t releaseEnd(int32_t e, int32_t s) {
+    if (e <= s) return 0;
+    if (s > 0) {
+        const int32_t samples = (e - 1) / s;
+        return samples < wheel::kRun ? samples : wheel::kRun;
+    }
+    for (int32_t i = 0; i < wheel::kRun; ++i) {
+        if (e <= s) return i;
+        e -= s;
+    }
+    return wheel::kRun;
+}
+
+// The envelope of each sample of a run, moving by `step` per sample (the
+// release passes the negated step) in the first `count` samples, 0 after.
+inline void envelopeRun(int32_t e, int32_t step, int32_t count, int32_t* envelope) {
+    for (int32_t i = 0; i < wheel::kRun; ++i) {
+        const uint32_t value = static_cast<uint32_t>(e) + static_cast<uint32_t>(i + 1) * static_cast<uint32_t>(step);
+        envelope[i] = static_cast<int32_t>(value & (i < count ? ~0u : 0u));
+    }
+}
+
+}  // namespace
+
 int32_t Organ::runLength(int32_t limit) {
     int32_t length = limit;
     const struct {
@@ -436,32 +482,20 @@ int32_t Organ::runLength(int32_t limit) {
         for (ListLink* link = d.lists->attack.first(); link != d.lists->attack.end();) {
             Voice* v = IntrusiveList<Voice>::item(link);
             link = link->next;
-            int32_t envelope = v->envelope;
-            for (int32_t i = 0; i < length; ++i) {
-                envelope = fx::wrapAdd(envelope, step);
-                if (envelope > kFullEnvelope) {
-                    if (i == 0) {
-                        // Completes in this sample: held from it on, as in renderDivision.
-                        v->envelope = kFullEnvelope;
-                        v->state = voice::kHeld;
-                        IntrusiveList<Voice>::remove(v);
-                        d.lists->held.pushBack(v);
-                    } else {
-                        length = i;
-                    }
-                    break;
-                }
+            const int32_t completion = attackCompletion(v->envelope, step);
+            if (completion == 0) {
+                // Completes in this sample: held from it on, as in renderDivision.
+                v->envelope = kFullEnvelope;
+                v->state = voice::kHeld;
+                IntrusiveList<Voice>::remove(v);
+                d.lists->held.pushBack(v);
+            } else if (completion < length) {
+                length = completion;
             }
         }
         for (ListLink* link = d.lists->release.first(); link != d.lists->release.end(); link = link->next) {
-            int32_t envelope = IntrusiveList<Voice>::item(link)->envelope;
-            for (int32_t i = 0; i < length; ++i) {
-                if (envelope <= step) {
-                    length = i + 1;
-                    break;
-                }
-                envelope -= step;
-            }
+            const int32_t end = releaseEnd(IntrusiveList<Voice>::item(link)->envelope, step);
+            if (end < length) length = end + 1;
         }
     }
     return length;
@@ -484,12 +518,8 @@ void Organ::renderDivisionRun(VoiceLists& lists, int32_t step, int32_t length) {
 
     for (ListLink* link = lists.attack.first(); link != lists.attack.end(); link = link->next) {
         Voice* v = IntrusiveList<Voice>::item(link);
-        int32_t e = v->envelope;
-        for (int i = 0; i < wheel::kRun; ++i) {
-            if (i < length) e = fx::wrapAdd(e, step);
-            envelope[i] = i < length ? e : 0;
-        }
-        v->envelope = e;
+        envelopeRun(v->envelope, step, length, envelope);
+        v->envelope = envelope[length - 1];
         mixVoiceRun<kManual, PercussionPhase::attack>(*v, envelope, step, length, wheels, r);
         if constexpr (kManual)
             clickRun(*v, envelope, length, ramps.current(v->registration + ramp::kClickDownOffset), click.settings,
@@ -504,18 +534,11 @@ void Organ::renderDivisionRun(VoiceLists& lists, int32_t step, int32_t length) {
         Voice* v = IntrusiveList<Voice>::item(link);
         link = link->next;
         // The samples it sounds; when fewer than the run's, it ends in the last.
-        int32_t e = v->envelope;
-        int32_t sounding = 0;
-        for (int i = 0; i < wheel::kRun; ++i) {
-            const bool sounds = i == sounding && i < length && e > step;
-            if (sounds) {
-                e -= step;
-                ++sounding;
-            }
-            envelope[i] = sounds ? e : 0;
-        }
-        v->envelope = e;
+        const int32_t end = releaseEnd(v->envelope, step);
+        const int32_t sounding = end < length ? end : length;
+        envelopeRun(v->envelope, fx::wrapNeg(step), sounding, envelope);
         if (sounding != 0) {
+            v->envelope = envelope[sounding - 1];
             mixVoiceRun<kManual, PercussionPhase::release>(*v, envelope, step, sounding, wheels, r);
             if constexpr (kManual)
                 clickRun(*v, envelope, sounding, ramps.current(v->registration + ramp::kClickUpOffset) >> 1,

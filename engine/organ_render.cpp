@@ -10,6 +10,39 @@
 
 #include "engine/organ.h"
 
+#ifdef VARNOXEL_VECTOR_PATH
+#include <immintrin.h>
+#endif
+
+namespace {
+
+// A run's accumulator of one channel to its integer samples:
+// mulQ30(bits32(sum, 26), gain) per sample, the first `length` written.
+void convertRunPortable(const int64_t* acc, const int32_t* gain, int32_t length, int32_t* out) {
+    for (int32_t i = 0; i < length; ++i) out[i] = fx::mulQ30(fx::bits32(acc[i], 26), gain[i]);
+}
+
+#ifdef VARNOXEL_VECTOR_PATH
+// Four samples per register; the logical shifts leave the low 32 bits the
+// arithmetic ones would, and those are all the products and the result read.
+__attribute__((target("avx2"))) void convertRunVector(const int64_t* acc, const int32_t* gain, int32_t length,
+                                                      int32_t* out) {
+    const __m256i g0 = _mm256_cvtepi32_epi64(_mm_loadu_si128(reinterpret_cast<const __m128i*>(gain)));
+    const __m256i g1 = _mm256_cvtepi32_epi64(_mm_loadu_si128(reinterpret_cast<const __m128i*>(gain + 4)));
+    const auto* in = reinterpret_cast<const __m256i*>(acc);
+    const __m256i a = _mm256_srli_epi64(_mm256_mul_epi32(_mm256_srli_epi64(_mm256_loadu_si256(in), 26), g0), 30);
+    const __m256i b =
+        _mm256_srli_epi64(_mm256_mul_epi32(_mm256_srli_epi64(_mm256_loadu_si256(in + 1), 26), g1), 30);
+    // a0 b0 a1 b1 a2 b2 a3 b3, then in sample order.
+    const __m256i mixed = _mm256_blend_epi32(a, _mm256_slli_epi64(b, 32), 0xAA);
+    const __m256i samples = _mm256_permutevar8x32_epi32(mixed, _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7));
+    const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(length), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    _mm256_maskstore_epi32(reinterpret_cast<int*>(out), mask, samples);
+}
+#endif
+
+}  // namespace
+
 void Organ::render(float* const outputs[kOutputs], int32_t frames) {
     if (frames <= 0) return;
     const int32_t piece = std::min(rate.blockSize, buffers.size);
@@ -102,7 +135,7 @@ void Organ::renderSamples(int32_t from, int32_t to) {
             // gains are taken per sample.
             const int32_t limit = static_cast<int32_t>(wheel::kRun - ((renderState.sampleCounter - 1) & 7));
             const int32_t length = runLength(std::min(size, limit));
-            int32_t gain[wheel::kRun];
+            int32_t gain[wheel::kRun] = {};
             gain[0] = renderState.masterGainQ30;
             for (int32_t i = 1; i < length; ++i) {
                 controlSample(++renderState.sampleCounter);
@@ -110,13 +143,20 @@ void Organ::renderSamples(int32_t from, int32_t to) {
             }
             renderRun(length);
             const RenderState::RunAccumulators& r = renderState.run;
-            for (int32_t i = 0; i < length; ++i) {
-                *pedal++ = fx::mulQ30(fx::bits32(r.pedal[i], 26), gain[i]);
-                *lowPerc++ = fx::mulQ30(fx::bits32(r.lowPerc[i], 26), gain[i]);
-                *highPerc++ = fx::mulQ30(fx::bits32(r.highPerc[i], 26), gain[i]);
-                *low++ = fx::mulQ30(fx::bits32(r.low[i], 26), gain[i]);
-                *high++ = fx::mulQ30(fx::bits32(r.high[i], 26), gain[i]);
-            }
+            auto convert = convertRunPortable;
+#ifdef VARNOXEL_VECTOR_PATH
+            if (wheels.usesVectorUnit()) convert = convertRunVector;
+#endif
+            convert(r.pedal, gain, length, pedal);
+            convert(r.lowPerc, gain, length, lowPerc);
+            convert(r.highPerc, gain, length, highPerc);
+            convert(r.low, gain, length, low);
+            convert(r.high, gain, length, high);
+            pedal += length;
+            lowPerc += length;
+            highPerc += length;
+            low += length;
+            high += length;
             size -= length - 1;
             continue;
         }

@@ -95,6 +95,7 @@ private:
     void advanceVector(const SineEntry* sineTable);
     void advanceRunVector(const SineEntry* sineTable, int length);
     void clearSlot(int slot);
+    void setStep(int slot, uint64_t step);
 
     uint32_t increments[wheel::kCount];
     int32_t levels[wheel::kCount];
@@ -105,6 +106,7 @@ private:
     // (no step, no level, writing to the scratch sample).
     uint64_t slotPhase[kSlots];
     uint64_t slotStep[kSlots];  // increment * pitch
+    uint64_t slotOddSteps[kSlots][4];  // 1, 3, 5 and 7 steps, for the runs
     int64_t slotLevel[kSlots];
     int32_t slotWheel[kSlots];
     int activeCount = 0;

@@ -413,11 +413,81 @@ inline void mixVoiceRun(Voice& v, const int32_t* envelope, int32_t step, int32_t
     v.percussive = silent != -1;
 }
 
+#ifdef VARNOXEL_VECTOR_PATH
+// bits32(a * b, shift) of the eight 32-bit lanes (shift below 32): the even
+// lanes' products shifted down, the odd ones' shifted up into the odd words.
+template <int kShift>
+VARNOXEL_AVX2_INLINE __m256i mulShiftLanes(__m256i a, __m256i b) {
+    const __m256i even = _mm256_srli_epi64(_mm256_mul_epi32(a, b), kShift);
+    const __m256i odd = _mm256_slli_epi64(_mm256_mul_epi32(_mm256_srli_epi64(a, 32), _mm256_srli_epi64(b, 32)),
+                                          32 - kShift);
+    return _mm256_blend_epi32(even, odd, 0xAA);
+}
+
+// The click of the first `length` samples of a run, eight lanes at once:
+// the sweep LFO's phases are multiples of its increment, the click phase
+// before each sample is the phase plus the sum of the earlier moves (a
+// prefix sum of the eight moves), then the wave, its level by the envelope
+// and the products as click::render takes them, lane by lane.
+__attribute__((target("avx2"))) void clickRunVector(Voice& v, const int32_t* envelope, int32_t length,
+                                                    int32_t levelQ28, const ClickSettings& s, int64_t* highAcc) {
+    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i lfoIncrement = _mm256_set1_epi32(static_cast<int32_t>(s.lfoIncrement));
+    const __m256i lfo = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(v.clickLfoPhase)),
+                                         _mm256_mullo_epi32(_mm256_add_epi32(lane, _mm256_set1_epi32(1)), lfoIncrement));
+    // parabolicSine: t - 1 in quadrants 0 and 3, 1 - t in 1 and 2 (bit 31 differs from bit 30).
+    const __m256i x = _mm256_slli_epi32(lfo, 1);
+    const __m256i even = _mm256_srli_epi64(_mm256_mul_epi32(x, x), 32);
+    const __m256i odd = _mm256_mul_epi32(_mm256_srli_epi64(x, 32), _mm256_srli_epi64(x, 32));
+    const __m256i square = _mm256_blend_epi32(even, odd, 0xAA);
+    const __m256i flip = _mm256_srai_epi32(_mm256_xor_si256(lfo, x), 31);
+    const __m256i sine =
+        _mm256_sub_epi32(_mm256_xor_si256(_mm256_sub_epi32(square, _mm256_set1_epi32(fx::kQ30One)), flip), flip);
+    const __m256i sweep = mulShiftLanes<30>(sine, _mm256_set1_epi32(s.fmDepth));
+    const __m256i move = _mm256_add_epi32(sweep, _mm256_set1_epi32(static_cast<int32_t>(s.baseIncrement)));
+    // Inclusive prefix sums of the moves.
+    __m256i sum = _mm256_add_epi32(move, _mm256_slli_si256(move, 4));
+    sum = _mm256_add_epi32(sum, _mm256_slli_si256(sum, 8));
+    sum = _mm256_add_epi32(sum, _mm256_permute2x128_si256(_mm256_shuffle_epi32(sum, 0xFF), sum, 0x08));
+    const __m256i start = _mm256_set1_epi32(static_cast<int32_t>(v.clickPhase));
+    const __m256i phase = _mm256_add_epi32(start, _mm256_sub_epi32(sum, move));  // before each sample's move
+    // 0, +pulse, 0, -pulse over the cycle; silent lanes past the run.
+    const __m256i bit30 = _mm256_set1_epi32(1 << 30);
+    const __m256i on = _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_and_si256(phase, bit30), bit30),
+                                        _mm256_cmpgt_epi32(_mm256_set1_epi32(length), lane));
+    const __m256i negative = _mm256_srai_epi32(phase, 31);
+    const __m256i wave =
+        _mm256_sub_epi32(_mm256_xor_si256(_mm256_and_si256(on, _mm256_set1_epi32(click::kPulse)), negative), negative);
+    const __m256i scaled = mulShiftLanes<30>(wave, _mm256_set1_epi32(v.velocityGain));
+    const __m256i e = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(envelope));
+    const __m256i amplitude =
+        mulShiftLanes<28>(_mm256_sub_epi32(_mm256_set1_epi32(fx::kQ28One), _mm256_srai_epi32(e, 3)),
+                          _mm256_set1_epi32(fx::mulQ28(levelQ28, v.clickLevel)));
+    // The 64-bit products in sample order: even samples, odd samples, interleaved.
+    const __m256i evenProducts = _mm256_mul_epi32(scaled, amplitude);
+    const __m256i oddProducts = _mm256_mul_epi32(_mm256_srli_epi64(scaled, 32), _mm256_srli_epi64(amplitude, 32));
+    const __m256i lo = _mm256_unpacklo_epi64(evenProducts, oddProducts);  // 0 1 | 4 5
+    const __m256i hi = _mm256_unpackhi_epi64(evenProducts, oddProducts);  // 2 3 | 6 7
+    auto* out = reinterpret_cast<__m256i*>(highAcc);
+    _mm256_storeu_si256(out, _mm256_add_epi64(_mm256_loadu_si256(out), _mm256_permute2x128_si256(lo, hi, 0x20)));
+    _mm256_storeu_si256(out + 1,
+                        _mm256_add_epi64(_mm256_loadu_si256(out + 1), _mm256_permute2x128_si256(lo, hi, 0x31)));
+    int32_t sums[wheel::kRun];
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums), sum);
+    v.clickPhase += static_cast<uint32_t>(sums[length - 1]);
+    v.clickLfoPhase += s.lfoIncrement * static_cast<uint32_t>(length);
+    v.envelope = envelope[length - 1];
+}
+#endif
+
 // A manual voice's click over `length` samples of a run at one level; the
 // click reads the voice's envelope of each sample.
-inline void clickRun(Voice& v, const int32_t* envelope, int32_t length, int32_t levelQ28,
+inline void clickRun(bool vectorUnit, Voice& v, const int32_t* envelope, int32_t length, int32_t levelQ28,
                      const ClickSettings& s, int64_t* highAcc) {
     if (levelQ28 == 0 || length == 0) return;
+#ifdef VARNOXEL_VECTOR_PATH
+    if (vectorUnit) return clickRunVector(v, envelope, length, levelQ28, s, highAcc);
+#endif
     for (int i = 0; i < length; ++i) {
         v.envelope = envelope[i];
         click::render(v, levelQ28, s, highAcc[i]);
@@ -522,7 +592,7 @@ void Organ::renderDivisionRun(VoiceLists& lists, int32_t step, int32_t length) {
         v->envelope = envelope[length - 1];
         mixVoiceRun<kManual, PercussionPhase::attack>(*v, envelope, step, length, wheels, r);
         if constexpr (kManual)
-            clickRun(*v, envelope, length, ramps.current(v->registration + ramp::kClickDownOffset), click.settings,
+            clickRun(wheels.usesVectorUnit(), *v, envelope, length, ramps.current(v->registration + ramp::kClickDownOffset), click.settings,
                      r.high);
     }
 
@@ -541,7 +611,7 @@ void Organ::renderDivisionRun(VoiceLists& lists, int32_t step, int32_t length) {
             v->envelope = envelope[sounding - 1];
             mixVoiceRun<kManual, PercussionPhase::release>(*v, envelope, step, sounding, wheels, r);
             if constexpr (kManual)
-                clickRun(*v, envelope, sounding, ramps.current(v->registration + ramp::kClickUpOffset) >> 1,
+                clickRun(wheels.usesVectorUnit(), *v, envelope, sounding, ramps.current(v->registration + ramp::kClickUpOffset) >> 1,
                          click.settings, r.high);
         }
         if (sounding < length) endVoice(v);

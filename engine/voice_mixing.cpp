@@ -395,6 +395,40 @@ inline void mixRun(const Voice& v, const ToneWheelBank& wheels, const int32_t* e
     mixRunPortable(t, envelope, v.velocityGain, lowAcc, highAcc);
 }
 
+// A percussion voice's share of each sample of a run:
+// product64(mulQ30(wheel sample, gain), level), levels 0 where it is silent.
+inline void percussionRunPortable(const int32_t* sample, const int32_t* levels, int32_t gain, int64_t* acc) {
+    for (int i = 0; i < wheel::kRun; ++i) acc[i] += fx::product64(fx::mulQ30(sample[i], gain), levels[i]);
+}
+
+#ifdef VARNOXEL_VECTOR_PATH
+__attribute__((target("avx2"))) void percussionRunVector(const int32_t* sample, const int32_t* levels, int32_t gain,
+                                                         int64_t* acc) {
+    const __m256i g = _mm256_set1_epi32(gain);
+    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sample));
+    const __m256i l = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(levels));
+    // mulQ30 of the even and the odd lanes, each kept in the low word of its 64-bit lane.
+    const __m256i evenScaled = _mm256_srli_epi64(_mm256_mul_epi32(x, g), 30);
+    const __m256i oddScaled = _mm256_srli_epi64(_mm256_mul_epi32(_mm256_srli_epi64(x, 32), g), 30);
+    const __m256i evenProducts = _mm256_mul_epi32(evenScaled, l);
+    const __m256i oddProducts = _mm256_mul_epi32(oddScaled, _mm256_srli_epi64(l, 32));
+    const __m256i lo = _mm256_unpacklo_epi64(evenProducts, oddProducts);  // 0 1 | 4 5
+    const __m256i hi = _mm256_unpackhi_epi64(evenProducts, oddProducts);  // 2 3 | 6 7
+    auto* out = reinterpret_cast<__m256i*>(acc);
+    _mm256_storeu_si256(out, _mm256_add_epi64(_mm256_loadu_si256(out), _mm256_permute2x128_si256(lo, hi, 0x20)));
+    _mm256_storeu_si256(out + 1,
+                        _mm256_add_epi64(_mm256_loadu_si256(out + 1), _mm256_permute2x128_si256(lo, hi, 0x31)));
+}
+#endif
+
+inline void percussionRun(bool vectorUnit, const int32_t* sample, const int32_t* levels, int32_t gain,
+                          int64_t* acc) {
+#ifdef VARNOXEL_VECTOR_PATH
+    if (vectorUnit) return percussionRunVector(sample, levels, gain, acc);
+#endif
+    percussionRunPortable(sample, levels, gain, acc);
+}
+
 template <bool kManual, PercussionPhase kPhase, typename RunAccumulators>
 inline void mixVoiceRun(Voice& v, const int32_t* envelope, int32_t step, int32_t length,
                         const ToneWheelBank& wheels, RunAccumulators& a) {
@@ -404,10 +438,15 @@ inline void mixVoiceRun(Voice& v, const int32_t* envelope, int32_t step, int32_t
         mixRun<false>(v, wheels, envelope, a.pedal, a.pedal);
     if (!v.percussive || length == 0) return;
     constexpr int kCount = kManual ? voice::kManualPercussion : voice::kPedalPercussion;
-    if constexpr (kManual)
-        perc::renderRun<kPhase>(v.perc, kCount, v.velocityGain, step, wheels, length, a.lowPerc, a.highPerc);
-    else
-        perc::renderRun<kPhase>(v.perc, kCount, v.velocityGain, step, wheels, length, a.pedal, a.pedal);
+    for (int k = 0; k < kCount; ++k) {
+        PercussionVoice& p = v.perc[k];
+        const int32_t w = p.wheel;
+        if (w < 0) continue;
+        int32_t levels[wheel::kRun];
+        perc::levelsRun<kPhase>(p, step, length, levels);
+        int64_t* acc = kManual ? (wheels.band[w] == wheel::kLowBand ? a.lowPerc : a.highPerc) : a.pedal;
+        percussionRun(wheels.usesVectorUnit(), wheels.runSample[w], levels, v.velocityGain, acc);
+    }
     int32_t silent = v.perc[0].wheel & v.perc[1].wheel;
     if constexpr (kCount == voice::kPedalPercussion) silent &= v.perc[2].wheel & v.perc[3].wheel;
     v.percussive = silent != -1;

@@ -299,7 +299,9 @@ private:
     // Runs: samples between control points (no ramp moving, no event, no
     // hand-over inside) rendered wheel by wheel and voice by voice. The
     // length of the run from this sample, at most `limit`: up to the first
-    // attack that completes and through the first release that ends.
+    // attack that completes and through the first release that ends. An
+    // attack that completes in this very sample moves to held first, as in
+    // renderDivision.
     int32_t runLength(int32_t limit);
     // The run's wheels and voices into renderState.run.
     void renderRun(int32_t length);

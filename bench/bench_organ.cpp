@@ -14,7 +14,7 @@ const std::vector<std::string>& BenchOrgan::scenarios() {
     static const std::vector<std::string> names = {
         "silence",     "one-note",    "chord",     "three-divisions", "chord-percussion",
         "chord-phz8",  "chord-phz12", "chord-dlyln", "retrigger",     "retrigger-click",
-        "program0-silence", "program0-chord"};
+        "program0-silence", "program0-chord", "thirty-two-voices"};
     return names;
 }
 
@@ -57,6 +57,8 @@ BenchOrgan::BenchOrgan(const std::string& scenario) : rig(std::make_unique<Organ
 void BenchOrgan::renderBlock() {
     Organ& organ = rig->organ();
     for (const MidiMessage& m : retrigger) organ.receiveMidi(m);
+    if (!schedule.empty())
+        for (const MidiMessage& m : schedule[blocks++ % schedule.size()]) organ.receiveMidi(m);
     organ.render(outputs, kBlock);
 }
 
@@ -84,6 +86,8 @@ void BenchOrgan::effectsScenario(const std::string& scenario, const std::vector<
             rig->setStep(param::kUClckLvl, 12, 62);
         }
         prepareRetrigger(1, chord);
+    } else if (scenario == "thirty-two-voices") {
+        prepareFullPool();
     } else if (scenario == "program0-silence") {
     } else if (scenario == "program0-chord") {
         notes(1, chord);
@@ -97,6 +101,35 @@ void BenchOrgan::prepareRetrigger(int channel, const std::vector<int>& keys) {
         for (int key : keys)
             retrigger.push_back({0, static_cast<uint8_t>((down ? 0x90 : 0x80) | (channel - 1)), static_cast<uint8_t>(key),
                                  static_cast<uint8_t>(down ? 100 : 0)});
+}
+
+// The longest attacks and releases and keys struck and let go in turn: as
+// many voices as the held limit allows, many of them releasing. Each block
+// lets go of the upper and lower keys struck three blocks before and strikes
+// two upper and two lower keys; every fourth block strikes a pedal key
+// again, which releases the voice it had. At each strike twelve manual and
+// two pedal keys are held, the limit. The pattern repeats every eight blocks.
+void BenchOrgan::prepareFullPool() {
+    rig->setStep(param::kMnAtkRel, 62, 62);
+    rig->setStep(param::kPAtkRel, 62, 62);
+    constexpr uint8_t kUpper = 0, kLower = 1, kPedal = 2;  // channels 1..3
+    constexpr uint8_t upper[4][2] = {{60, 64}, {67, 72}, {62, 65}, {69, 74}};
+    constexpr uint8_t lower[4][2] = {{48, 52}, {55, 59}, {50, 53}, {57, 62}};
+    constexpr uint8_t pedal[2] = {36, 43};
+    schedule.resize(8);
+    for (int b = 0; b < 8; ++b) {
+        std::vector<MidiMessage>& m = schedule[b];
+        const int struck = (b + 1) % 4;  // the group struck three blocks before
+        for (int k = 0; k < 2; ++k) {
+            m.push_back({0, static_cast<uint8_t>(0x80 | kUpper), upper[struck][k], 0});
+            m.push_back({0, static_cast<uint8_t>(0x80 | kLower), lower[struck][k], 0});
+        }
+        if (b % 4 == 0) m.push_back({0, static_cast<uint8_t>(0x90 | kPedal), pedal[b / 4], 100});
+        for (int k = 0; k < 2; ++k) {
+            m.push_back({0, static_cast<uint8_t>(0x90 | kUpper), upper[b % 4][k], 100});
+            m.push_back({0, static_cast<uint8_t>(0x90 | kLower), lower[b % 4][k], 100});
+        }
+    }
 }
 
 void BenchOrgan::notes(int channel, const std::vector<int>& keys) {

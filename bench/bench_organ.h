@@ -19,7 +19,9 @@ public:
     // "chord-phz12", "chord-dlyln", "retrigger" and "retrigger-click" (the
     // chord struck again every block, so that voices attack and release
     // all the time), and program 0 as construction loads it
-    // ("program0-silence", "program0-chord").
+    // ("program0-silence", "program0-chord"); "thirty-two-voices":
+    // keys struck and let go in turn in the three divisions with the longest
+    // releases, as many voices sounding as the held limit allows.
     explicit BenchOrgan(const std::string& scenario);
 
     void renderBlock();
@@ -31,6 +33,10 @@ private:
     // Key-up and key-down of every key, built once and sent before each block.
     void prepareRetrigger(int channel, const std::vector<int>& keys);
     std::vector<MidiMessage> retrigger;
+    // Messages per block, in turn (one list per block of the pattern).
+    void prepareFullPool();
+    std::vector<std::vector<MidiMessage>> schedule;
+    std::size_t blocks = 0;
     std::unique_ptr<OrganRig> rig;
     std::vector<float> buffers[Organ::kOutputs];
     float* outputs[Organ::kOutputs];

@@ -88,6 +88,8 @@ public:
         return ramps[index].next != nullptr || (idleMembers & (uint64_t{1} << index)) != 0;
     }
     int scanCursor() const { return cursor; }
+    // A ramp will move at the next tick (idle visits do not move).
+    bool anyMoving() const { return !active.empty(); }
 
 private:
     void setCurrent(int index, int32_t value) {

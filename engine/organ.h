@@ -186,6 +186,15 @@ private:
             int64_t pedal;
         };
         Accumulators acc = {};
+        // The accumulators of each sample of a run.
+        struct RunAccumulators {
+            int64_t low[wheel::kRun];
+            int64_t high[wheel::kRun];
+            int64_t lowPerc[wheel::kRun];
+            int64_t highPerc[wheel::kRun];
+            int64_t pedal[wheel::kRun];
+        };
+        RunAccumulators run = {};
         uint32_t sampleCounter = 0;
         uint64_t framesRendered = 0;  // since construction: the percussion trigger's clock
         int32_t masterGainQ30 = 0;
@@ -287,5 +296,16 @@ private:
     void controlSample(uint32_t counter);  // the ramps, the gains and the hand-over point
     template <bool kManual>
     void renderDivision(VoiceLists& lists, int32_t envelopeStep);
+    // Runs: samples between control points (no ramp moving, no event, no
+    // hand-over inside) rendered wheel by wheel and voice by voice. The
+    // length of the run from this sample, at most `limit`: up to the first
+    // attack that completes and through the first release that ends. An
+    // attack that completes in this very sample moves to held first, as in
+    // renderDivision.
+    int32_t runLength(int32_t limit);
+    // The run's wheels and voices into renderState.run.
+    void renderRun(int32_t length);
+    template <bool kManual>
+    void renderDivisionRun(VoiceLists& lists, int32_t envelopeStep, int32_t length);
     fx::ModulationControls modulationControls() const;
 };

@@ -10,6 +10,44 @@
 
 #include "engine/organ.h"
 
+#ifdef VARNOXEL_VECTOR_PATH
+#include <immintrin.h>
+#endif
+
+namespace {
+
+// The run's accumulators of the five channels to their integer samples:
+// mulQ30(bits32(sum, 26), gain) per sample, the first `length` written.
+void convertRunPortable(const int64_t* const (&acc)[5], const int32_t* gain, int32_t length,
+                        int32_t* const (&out)[5]) {
+    for (int c = 0; c < 5; ++c)
+        for (int32_t i = 0; i < length; ++i) out[c][i] = fx::mulQ30(fx::bits32(acc[c][i], 26), gain[i]);
+}
+
+#ifdef VARNOXEL_VECTOR_PATH
+// Four samples per register; the logical shifts leave the low 32 bits the
+// arithmetic ones would, and those are all the products and the result read.
+__attribute__((target("avx2"))) void convertRunVector(const int64_t* const (&acc)[5], const int32_t* gain,
+                                                      int32_t length, int32_t* const (&out)[5]) {
+    const __m256i g0 = _mm256_cvtepi32_epi64(_mm_loadu_si128(reinterpret_cast<const __m128i*>(gain)));
+    const __m256i g1 = _mm256_cvtepi32_epi64(_mm_loadu_si128(reinterpret_cast<const __m128i*>(gain + 4)));
+    const __m256i order = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
+    const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(length), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    for (int c = 0; c < 5; ++c) {
+        const auto* in = reinterpret_cast<const __m256i*>(acc[c]);
+        const __m256i a =
+            _mm256_srli_epi64(_mm256_mul_epi32(_mm256_srli_epi64(_mm256_loadu_si256(in), 26), g0), 30);
+        const __m256i b =
+            _mm256_srli_epi64(_mm256_mul_epi32(_mm256_srli_epi64(_mm256_loadu_si256(in + 1), 26), g1), 30);
+        // a0 b0 a1 b1 a2 b2 a3 b3, then in sample order.
+        const __m256i mixed = _mm256_blend_epi32(a, _mm256_slli_epi64(b, 32), 0xAA);
+        _mm256_maskstore_epi32(reinterpret_cast<int*>(out[c]), mask, _mm256_permutevar8x32_epi32(mixed, order));
+    }
+}
+#endif
+
+}  // namespace
+
 void Organ::render(float* const outputs[kOutputs], int32_t frames) {
     if (frames <= 0) return;
     const int32_t piece = std::min(rate.blockSize, buffers.size);
@@ -94,8 +132,38 @@ void Organ::renderSamples(int32_t from, int32_t to) {
     int32_t* lowPerc = buffers.lowPerc + from;
     int32_t* highPerc = buffers.highPerc + from;
     RenderState::Accumulators& acc = renderState.acc;
-    for (int32_t size = to - from; size--;) {
+    for (int32_t size = to - from; size > 0; --size) {
         controlSample(++renderState.sampleCounter);
+        if (wheels.anyActive() && !ramps.anyMoving()) {
+            // A run up to the next hand-over point (counter % 8 == 1): until
+            // then no ramp moves (an idle visit leaves its value), so only the
+            // gains are taken per sample.
+            const int32_t limit = static_cast<int32_t>(wheel::kRun - ((renderState.sampleCounter - 1) & 7));
+            const int32_t length = runLength(std::min(size, limit));
+            int32_t gain[wheel::kRun] = {};
+            gain[0] = renderState.masterGainQ30;
+            for (int32_t i = 1; i < length; ++i) {
+                controlSample(++renderState.sampleCounter);
+                gain[i] = renderState.masterGainQ30;
+            }
+            renderRun(length);
+            const RenderState::RunAccumulators& r = renderState.run;
+            const int64_t* const sums[5] = {r.pedal, r.lowPerc, r.highPerc, r.low, r.high};
+            int32_t* const outs[5] = {pedal, lowPerc, highPerc, low, high};
+#ifdef VARNOXEL_VECTOR_PATH
+            if (wheels.usesVectorUnit())
+                convertRunVector(sums, gain, length, outs);
+            else
+#endif
+                convertRunPortable(sums, gain, length, outs);
+            pedal += length;
+            lowPerc += length;
+            highPerc += length;
+            low += length;
+            high += length;
+            size -= length - 1;
+            continue;
+        }
         acc = {};
         if (wheels.anyActive()) {
             const int32_t m = fx::mulQ30(ramps.current(ramp::kPitchBend), tones.tuningFactorQ30);

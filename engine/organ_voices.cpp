@@ -80,6 +80,7 @@ void Organ::noteOn(KeySlot& slot, int division, int note, int32_t gain) {
     for (int d = 0; d < voice::kManualDrawbars; ++d) v->wheels[d] = slot.wheels[d];
     for (int d = 0; d < drawbars; ++d) tones.wheels.acquire(v->wheels[d]);
     v->firstSample = &tones.wheels.sample[v->wheels[0]];
+    v->firstRun = tones.wheels.runSample[v->wheels[0]];
     v->drawbarLevels = ramps.wideCurrents() + v->registration;
     v->mixForm = mixFormOf(*v, tones.crossoverWheel);
 

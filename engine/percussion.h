@@ -97,4 +97,38 @@ inline void render(PercussionVoice* p, int count, int32_t velocityGain, int32_t 
     }
 }
 
+// The levels of one sounding percussion voice over the first `length`
+// samples of a run, as render moves them, into `levels` (0 in the samples
+// where it no longer sounds, and after the run): the voice's state moves on
+// as well, so a voice that falls silent is off from that sample on.
+template <PercussionPhase kPhase>
+inline void levelsRun(PercussionVoice& p, int32_t endLevel, int length, int32_t* levels) {
+    // Locals: the stores to `levels` could otherwise alias the voice's words.
+    const int32_t step = p.step;
+    const int32_t decay = p.decay;
+    const int32_t fall = magnitude(step);
+    int32_t level = p.level;
+    int i = 0;
+    for (; i < length; ++i) {
+        bool sounds;
+        if constexpr (kPhase == PercussionPhase::attack) {
+            level = fx::saturatingAdd(level, step);
+            sounds = level > 0;
+        } else if constexpr (kPhase == PercussionPhase::held) {
+            level = fx::mulQ31(level, decay);
+            sounds = level > endLevel;
+        } else {
+            level = fx::wrapSub(level, fall);
+            sounds = level > 0;
+        }
+        if (!sounds) {
+            p.wheel = -1;
+            break;
+        }
+        levels[i] = level;
+    }
+    p.level = level;
+    for (; i < wheel::kRun; ++i) levels[i] = 0;
+}
+
 }  // namespace perc

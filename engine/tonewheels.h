@@ -23,6 +23,9 @@ namespace wheel {
 constexpr int kCount = 123;
 constexpr uint8_t kLowBand = 0;
 constexpr uint8_t kHighBand = 1;
+// A run: up to this many consecutive samples in which the pitch, the levels
+// and the voices' phases stay as they were at its start (see renderSamples).
+constexpr int kRun = 8;
 }  // namespace wheel
 
 class ToneWheelBank {
@@ -33,6 +36,10 @@ public:
     int32_t sample[wheel::kCount + 1];  // output of the current sample (the last entry is scratch)
     uint8_t band[wheel::kCount];        // which side of the crossover the wheel feeds
     int32_t users[wheel::kCount];       // voices holding the wheel minus one; -1 when idle
+    // Outputs of a run, wheel by wheel: a wheel's samples lie side by side,
+    // so that a voice reads each of its wheels' run with one load. Lanes at
+    // and after the run's length hold values no sample uses.
+    int32_t runSample[wheel::kCount + 1][wheel::kRun];
 
     uint32_t increment(int w) const { return increments[w]; }
     int32_t level(int w) const { return levels[w]; }
@@ -67,13 +74,28 @@ public:
     // compare the two).
     void advancePortable(uint32_t m, const SineEntry* sineTable);
 
+    // `length` (1..kRun) samples of every wheel in use at one pitch, into
+    // runSample; the same phases and samples as that many advance() calls.
+    void advanceRun(uint32_t m, const SineEntry* sineTable, int length) {
+        if (m != pitch) setPitch(m);
+#ifdef VARNOXEL_VECTOR_PATH
+        if (vectorUnit) return advanceRunVector(sineTable, length);
+#endif
+        advanceRunPortable(m, sineTable, length);
+    }
+    void advanceRunPortable(uint32_t m, const SineEntry* sineTable, int length);
+    // Whether the bank takes the vector paths (the voice mix follows it).
+    bool usesVectorUnit() const { return vectorUnit; }
+
 private:
     static constexpr int kScratch = wheel::kCount;  // where padding slots write
     static constexpr int kSlots = 128;              // a multiple of the vector width above 123
 
     void setPitch(uint32_t m);
     void advanceVector(const SineEntry* sineTable);
+    void advanceRunVector(const SineEntry* sineTable, int length);
     void clearSlot(int slot);
+    void setStep(int slot, uint64_t step);
 
     uint32_t increments[wheel::kCount];
     int32_t levels[wheel::kCount];
@@ -84,6 +106,7 @@ private:
     // (no step, no level, writing to the scratch sample).
     uint64_t slotPhase[kSlots];
     uint64_t slotStep[kSlots];  // increment * pitch
+    uint64_t slotOddSteps[kSlots][4];  // 1, 3, 5 and 7 steps, for the runs
     int64_t slotLevel[kSlots];
     int32_t slotWheel[kSlots];
     int activeCount = 0;

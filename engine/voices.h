@@ -68,6 +68,7 @@ struct Voice : ListLink {
     // first (no drawbar folded) and that many of them, by rising offset, feed
     // the low band; kFoldedMix: the wheels are read one by one.
     const int32_t* firstSample = nullptr;
+    const int32_t* firstRun = nullptr;  // the first wheel's run samples
     const int64_t* drawbarLevels = nullptr;
     uint8_t mixForm = 0;
     int32_t registration = 0;  // first ramp of the division's registration

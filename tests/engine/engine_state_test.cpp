@@ -262,6 +262,55 @@ TEST(EngineWheels, VectorAndPortableAdvanceGiveTheSameSamples) {
     for (int w = 0; w < wheel::kCount; ++w) EXPECT_EQ(vector.phase(w), portable.phase(w));
 }
 
+// A run of 1..8 samples at once gives each wheel's samples and phase of as
+// many single steps, on both paths, through pitch changes and wheels taken
+// and let go between runs. Steps reach the top of the 64-bit phase, so the
+// multiples of a step wrap as the repeated sums do.
+TEST(EngineWheels, ARunGivesTheSamplesAndPhasesOfItsSingleSteps) {
+    SineEntry table[kSineTableSize];
+    tables::buildSineTable(table);
+    ToneWheelBank vector;
+    vector_unit::disableForTests();
+    ToneWheelBank portable;
+    ToneWheelBank single;
+    std::mt19937 random(11);
+    uint32_t increments[wheel::kCount];
+    int32_t levels[wheel::kCount];
+    for (int w = 0; w < wheel::kCount; ++w) {
+        increments[w] = w % 5 == 0 ? static_cast<uint32_t>(random()) : random() % 20000000;
+        levels[w] = static_cast<int32_t>(random());
+    }
+    ToneWheelBank* banks[] = {&vector, &portable, &single};
+    for (ToneWheelBank* bank : banks) {
+        bank->setIncrements(increments);
+        bank->setLevels(levels);
+        for (int w = 0; w < wheel::kCount; w += 1 + w % 4) bank->acquire(w);
+    }
+    for (int n = 0; n < 3000; ++n) {
+        const int length = 1 + (n * 5 + n / 8) % wheel::kRun;
+        const uint32_t m = 131072 + (n / 40) * 977 * (n % 3 == 0 ? 1 : 300);
+        vector.advanceRun(m, table, length);
+        portable.advanceRunPortable(m, table, length);
+        for (int i = 0; i < length; ++i) {
+            single.advancePortable(m, table);
+            for (int w = 0; w < wheel::kCount; ++w) {
+                if (single.users[w] < 0) continue;
+                ASSERT_EQ(vector.runSample[w][i], single.sample[w]) << w << " in run " << n << " sample " << i;
+                ASSERT_EQ(portable.runSample[w][i], single.sample[w]) << w << " in run " << n << " sample " << i;
+            }
+        }
+        if (n % 250 == 100) {
+            const int w = static_cast<int>(random() % wheel::kCount);
+            const bool idle = single.users[w] < 0;
+            for (ToneWheelBank* bank : banks) idle ? bank->acquire(w) : bank->release(w);
+        }
+    }
+    for (int w = 0; w < wheel::kCount; ++w) {
+        EXPECT_EQ(vector.phase(w), single.phase(w)) << w;
+        EXPECT_EQ(portable.phase(w), single.phase(w)) << w;
+    }
+}
+
 }  // namespace
 
 namespace {

@@ -103,32 +103,35 @@ void BenchOrgan::prepareRetrigger(int channel, const std::vector<int>& keys) {
                                  static_cast<uint8_t>(down ? 100 : 0)});
 }
 
-// The longest attacks and releases and keys struck and let go in turn: as
-// many voices as the held limit allows, many of them releasing. Each block
-// lets go of the upper and lower keys struck three blocks before and strikes
-// two upper and two lower keys; every fourth block strikes a pedal key
-// again, which releases the voice it had. At each strike twelve manual and
-// two pedal keys are held, the limit. The pattern repeats every eight blocks.
+// Every voice of the pool sounding, with the longest attacks and releases.
+// Past fourteen held keys the oldest manual voice is released to make room,
+// but a pedal voice never is: twenty-one pedal keys stay down and four are
+// struck again in every block (each old voice releasing beside its new one),
+// and one manual key is struck in every block, on the upper and the lower
+// manual in turn. More voices are wanted than the pool has, so every block
+// ends the oldest releasing voices for the new ones: at each block's end 32
+// voices sound (31 pedal voices, ten of them releasing, and one manual
+// voice).
 void BenchOrgan::prepareFullPool() {
     rig->setStep(param::kMnAtkRel, 62, 62);
     rig->setStep(param::kPAtkRel, 62, 62);
     constexpr uint8_t kUpper = 0, kLower = 1, kPedal = 2;  // channels 1..3
-    constexpr uint8_t upper[4][2] = {{60, 64}, {67, 72}, {62, 65}, {69, 74}};
-    constexpr uint8_t lower[4][2] = {{48, 52}, {55, 59}, {50, 53}, {57, 62}};
-    constexpr uint8_t pedal[2] = {36, 43};
-    schedule.resize(8);
-    for (int b = 0; b < 8; ++b) {
+    constexpr int kPedalKeys = 21;
+    std::vector<Midi> down;
+    for (int k = 0; k < kPedalKeys; ++k) down.push_back(OrganRig::noteOn(kPedal + 1, 36 + k, 100));
+    rig->send(down);
+    schedule.resize(kPedalKeys * 2);
+    for (int b = 0; b < kPedalKeys * 2; ++b) {
         std::vector<MidiMessage>& m = schedule[b];
-        const int struck = (b + 1) % 4;  // the group struck three blocks before
-        for (int k = 0; k < 2; ++k) {
-            m.push_back({0, static_cast<uint8_t>(0x80 | kUpper), upper[struck][k], 0});
-            m.push_back({0, static_cast<uint8_t>(0x80 | kLower), lower[struck][k], 0});
+        for (int k = 0; k < 4; ++k) {
+            const auto key = static_cast<uint8_t>(36 + (b * 4 + k) % kPedalKeys);
+            m.push_back({0, static_cast<uint8_t>(0x80 | kPedal), key, 0});
+            m.push_back({0, static_cast<uint8_t>(0x90 | kPedal), key, 100});
         }
-        if (b % 4 == 0) m.push_back({0, static_cast<uint8_t>(0x90 | kPedal), pedal[b / 4], 100});
-        for (int k = 0; k < 2; ++k) {
-            m.push_back({0, static_cast<uint8_t>(0x90 | kUpper), upper[b % 4][k], 100});
-            m.push_back({0, static_cast<uint8_t>(0x90 | kLower), lower[b % 4][k], 100});
-        }
+        const uint8_t manual = b % 2 == 0 ? kUpper : kLower;
+        const auto key = static_cast<uint8_t>(60 + b % 12);
+        m.push_back({0, static_cast<uint8_t>(0x80 | (manual ^ 1)), static_cast<uint8_t>(60 + (b + 11) % 12), 0});
+        m.push_back({0, static_cast<uint8_t>(0x90 | manual), key, 100});
     }
 }
 

@@ -182,6 +182,16 @@ struct LiteralRamps {
             cursor = (cursor + 1) % ramp::kCount;
         }
     }
+    void set(int i, int32_t value) { r[i].current = r[i].target = value; }
+    void setTarget(int i, int32_t target) { r[i].target = target; }
+    void snapAll() {
+        for (R& x : r) {
+            x.current = x.target;
+            x.inList = x.enabled = false;
+        }
+        list.clear();
+        cursor = 0;
+    }
 };
 
 TEST(EngineRamps, TheBankMovesEveryValueAsTheLiteralListWould) {
@@ -191,26 +201,62 @@ TEST(EngineRamps, TheBankMovesEveryValueAsTheLiteralListWould) {
     bank.rateQ30 = model.rate =
         48695770;  // a tenth of the smoothing time, so that ramps finish within the run
     std::mt19937 random(7);
-    for (uint32_t counter = 1; counter < 40000; ++counter) {
-        if (random() % 23 == 0) {
-            const int i = static_cast<int>(random() % ramp::kCount);
-            const int32_t target = static_cast<int32_t>(random() % 2000000000) - 1000000000;
-            bank.arm(i, target);
-            model.arm(i, target);
+    int settledSamples = 0;
+    // Long quiet stretches between bursts of changes, so that runs of idle
+    // visits, re-arms of idle members and snaps mid-ramp all occur.
+    for (uint32_t counter = 1; counter < 200000; ++counter) {
+        const bool burst = (counter / 4096) % 3 != 2;
+        const uint32_t pick = random() % (burst ? 23 : 4001);
+        const int i = static_cast<int>(random() % ramp::kCount);
+        const int32_t value = static_cast<int32_t>(random() % 2000000000) - 1000000000;
+        if (pick == 0) {
+            bank.arm(i, value);
+            model.arm(i, value);
+        } else if (pick == 1 && random() % 4 == 0) {
+            // The same target again: armed without a distance to cover.
+            bank.arm(i, bank.current(i));
+            model.arm(i, model.r[i].current);
+        } else if (pick == 2 && random() % 8 == 0) {
+            bank.set(i, value);
+            model.set(i, value);
+        } else if (pick == 3 && random() % 64 == 0) {
+            // As at construction: a target no scan visits before the snap.
+            const bool snap = model.r[i].enabled || random() % 2 == 0;
+            bank.setTarget(i, value);
+            model.setTarget(i, value);
+            if (snap) {
+                bank.snapAll();
+                model.snapAll();
+            }
+        }
+        const bool settled = bank.settled();
+        settledSamples += settled;
+        if (settled) {
+            for (const LiteralRamps::R& x : model.r)
+                ASSERT_TRUE(!x.enabled || x.current == x.target) << "settled with a distance left at " << counter;
         }
         if ((counter & 1) == 0) {
-            bank.tick();
+            int32_t before[ramp::kCount];
+            for (int k = 0; k < ramp::kCount; ++k) before[k] = model.r[k].current;
+            const bool mayHaveChanged = bank.tick();
             model.tick();
+            if (!mayHaveChanged || settled) {
+                for (int k = 0; k < ramp::kCount; ++k)
+                    ASSERT_EQ(model.r[k].current, before[k]) << "a tick that moved nothing moved ramp " << k;
+            }
         } else if ((counter & 7) == 1) {
             bank.scan();
             model.scan();
+            ASSERT_EQ(bank.scanCursor(), model.cursor);
         }
-        for (int i = 0; i < ramp::kCount; ++i) {
-            ASSERT_EQ(bank.current(i), model.r[i].current) << "ramp " << i << " at " << counter;
-            ASSERT_EQ(bank.wideCurrents()[i], model.r[i].current);
-            ASSERT_EQ(bank.isActive(i), model.r[i].inList) << "ramp " << i << " at " << counter;
+        for (int k = 0; k < ramp::kCount; ++k) {
+            ASSERT_EQ(bank.current(k), model.r[k].current) << "ramp " << k << " at " << counter;
+            ASSERT_EQ(bank.wideCurrents()[k], model.r[k].current);
+            ASSERT_EQ(bank.isActive(k), model.r[k].inList) << "ramp " << k << " at " << counter;
         }
+        ASSERT_EQ(bank.anyActive(), !model.list.empty()) << counter;
     }
+    EXPECT_GT(settledSamples, 10000) << "the quiet stretches settle the bank";
 }
 
 TEST(EngineRamps, ScansStartAtTheFirstEntryAndVisitFiveAtATime) {

@@ -285,6 +285,7 @@ private:
     void renderFrames(int32_t blockOffset, int32_t count);
     void renderSamples(int32_t from, int32_t to);
     void controlSample(uint32_t counter);  // the ramps, the gains and the hand-over point
+    void skipControls(int32_t samples);    // controlSample for samples in a row, idle stretches skipped
     template <bool kManual>
     void renderDivision(VoiceLists& lists, int32_t envelopeStep);
     fx::ModulationControls modulationControls() const;

@@ -73,13 +73,40 @@ inline void Organ::controlSample(uint32_t counter) {
     }
 }
 
+void Organ::skipControls(int32_t samples) {
+    uint32_t& counter = renderState.sampleCounter;
+    while (samples > 0) {
+        if (renderState.gainsDue || !ramps.settled()) {
+            controlSample(++counter);
+            --samples;
+            continue;
+        }
+        // Until a hand-over or a setter changes the bank, the samples up to
+        // the next hand-over only count: every tick clears the idle visits
+        // and moves nothing, and no scan starts a ramp. So one tick stands
+        // for all of them, and the hand-over and the scan run at their own
+        // sample, the next with counter % 8 == 1.
+        const int32_t untilHandOver = static_cast<int32_t>(-counter & 7) + 1;
+        if (samples < untilHandOver) {
+            if (samples > 1 || ((counter + 1) & 1) == 0) ramps.tick();
+            counter += static_cast<uint32_t>(samples);
+            break;
+        }
+        if (untilHandOver > 1) ramps.tick();
+        counter += static_cast<uint32_t>(untilHandOver);
+        samples -= untilHandOver;
+        listener.changesMayBeHandedOver();
+        ramps.scan();
+    }
+}
+
 void Organ::renderSamples(int32_t from, int32_t to) {
     renderState.framesRendered += static_cast<uint32_t>(to - from);
     ToneWheelBank& wheels = tones.wheels;
     if (!wheels.anyActive()) {
         // No wheel turns, so no voice sounds until the next event: the
         // controls move on and the frames are zero.
-        for (int32_t size = to - from; size--;) controlSample(++renderState.sampleCounter);
+        skipControls(to - from);
         if (renderState.unwrittenFrames == from)
             renderState.unwrittenFrames = to;
         else

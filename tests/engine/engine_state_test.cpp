@@ -259,6 +259,70 @@ TEST(EngineRamps, TheBankMovesEveryValueAsTheLiteralListWould) {
     EXPECT_GT(settledSamples, 10000) << "the quiet stretches settle the bank";
 }
 
+// Without a turning wheel the render skips idle stretches of the controls;
+// with a held note it steps every sample. Both must reach the hand-over at
+// the same samples with the same ramps, whatever arms them in between: the
+// hand-over itself, or controllers between pieces of a block.
+TEST(EngineRamps, SilentStretchesMoveTheControlsAsSoundingOnesDo) {
+    struct Snapshot {
+        uint32_t counter;
+        int cursor;
+        int32_t current[ramp::kCount];
+        bool active[ramp::kCount];
+        bool operator==(const Snapshot&) const = default;
+    };
+    OrganRig silent, sounding;
+    sounding.send({OrganRig::noteOn(1, 60)});
+    sounding.render(64);
+    silent.render(64);
+    std::vector<Snapshot> seen[2];
+    OrganRig* rigs[2] = {&silent, &sounding};
+    for (int k = 0; k < 2; ++k) {
+        OrganRig& rig = *rigs[k];
+        rig.onHandOver = [&rig, &log = seen[k], n = 0]() mutable {
+            Snapshot s{};
+            OrganInspector o = rig.inspect();
+            s.counter = o.sampleCounter();
+            s.cursor = o.ramps().scanCursor();
+            for (int i = 0; i < ramp::kCount; ++i) {
+                s.current[i] = o.ramps().current(i);
+                s.active[i] = o.ramps().isActive(i);
+            }
+            log.push_back(s);
+            // Now and then a change lands here, mid-stretch.
+            if (++n % 37 == 0) rig.setStep(param::kUpperDrawbars + n % 9, (n / 37) % 9, 8);
+            if (n % 91 == 0) rig.setStep(param::kVibMix, (n / 91) % 63, 62);
+        };
+    }
+    std::mt19937 random(11);
+    for (int block = 0; block < 400; ++block) {
+        const int frames = 1 + static_cast<int>(random() % 300);
+        std::vector<Midi> events;
+        if (random() % 3 == 0) {
+            const int frame = static_cast<int>(random() % static_cast<uint32_t>(frames));
+            events.push_back(OrganRig::controller(1, 11, static_cast<int>(random() % 128), frame));
+        }
+        for (OrganRig* rig : rigs) {
+            rig->send(events);
+            rig->render(frames);
+        }
+        ASSERT_TRUE(silent.inspect().wheels().anyActive() == false && sounding.inspect().wheels().anyActive());
+    }
+    ASSERT_GT(seen[0].size(), 5000u);
+    ASSERT_EQ(seen[0].size(), seen[1].size());
+    for (std::size_t i = 0; i < seen[0].size(); ++i) {
+        ASSERT_EQ(seen[0][i].counter % 8, 1u) << "hand-over " << i;
+        if (i > 0) {
+            ASSERT_EQ(seen[0][i].counter, seen[0][i - 1].counter + 8) << "hand-over " << i;
+        }
+        ASSERT_TRUE(seen[0][i] == seen[1][i]) << "hand-over " << i << " at sample " << seen[0][i].counter;
+    }
+    for (int i = 0; i < ramp::kCount; ++i) {
+        EXPECT_EQ(silent.inspect().ramps().current(i), sounding.inspect().ramps().current(i)) << i;
+        EXPECT_EQ(silent.inspect().ramps().isActive(i), sounding.inspect().ramps().isActive(i)) << i;
+    }
+}
+
 TEST(EngineRamps, ScansStartAtTheFirstEntryAndVisitFiveAtATime) {
     RampBank bank;
     bank.clearAll();

@@ -248,6 +248,8 @@ void modulateDelayLine(const ModulationBlock& block, const ModulationControls& c
     // quarter of a line is always safe; blocks within the announced size
     // usually fit in one chunk.
     const int32_t chunk = static_cast<int32_t>(std::max<uint32_t>(1, lines.size / 4));
+    lines.zeroWrites =
+        block.silent ? std::min(lines.size + 1, lines.zeroWrites + static_cast<uint32_t>(block.count)) : 0;
     ModulationBlock piece = block;
     while (piece.count > 0) {
         const int32_t n = std::min(piece.count, chunk);
@@ -261,6 +263,28 @@ void modulateDelayLine(const ModulationBlock& block, const ModulationControls& c
 }
 
 namespace {
+
+// Silence through stages that all hold zero stays zero, and leaves them so.
+template <int kStages>
+bool phaserSilence(const ModulationControls& controls, ModulationState& state, int32_t count) {
+    int32_t any = 0;
+    for (int k = 0; k <= kStages; ++k) any |= state.phaser.low[k] | state.phaser.high[k];
+    if (any != 0) return false;
+    state.lfoPhase += controls.lfoIncrement * static_cast<uint32_t>(count);
+    return true;
+}
+
+// Silence into lines of zeros reads zeros and writes zeros with zero slopes.
+bool delayLineSilence(const ModulationControls& controls, ModulationState& state, int32_t count) {
+    DelayLines& lines = state.lines;
+    const bool noLines = lines.low == nullptr || lines.high == nullptr || lines.size == 0;
+    if (!noLines && lines.zeroWrites <= lines.size) return false;
+    if (!noLines) lines.writePos = (lines.writePos - static_cast<uint32_t>(count)) & lines.mask;
+    state.lfoPhase += controls.lfoIncrement * static_cast<uint32_t>(count);
+    return true;
+}
+
+bool offSilence(const ModulationControls&, ModulationState&, int32_t) { return true; }
 
 void offRoutine(const ModulationBlock& block, const ModulationControls&, ModulationState&) { modulateOff(block); }
 
@@ -276,11 +300,15 @@ void delayLineRoutine(const ModulationBlock& block, const ModulationControls& co
 }  // namespace
 
 ModulationRoutines modulationRoutines(PhaserPath phaserPath) {
+    constexpr SilenceRoutine kSilence[kModulationModes] = {offSilence, phaserSilence<8>, phaserSilence<12>,
+                                                           delayLineSilence};
     if (phaserPath == PhaserPath::vector)
         return {{offRoutine, phaserRoutine<8, PhaserPath::vector>, phaserRoutine<12, PhaserPath::vector>,
-                 delayLineRoutine}};
+                 delayLineRoutine},
+                {kSilence[0], kSilence[1], kSilence[2], kSilence[3]}};
     return {{offRoutine, phaserRoutine<8, PhaserPath::portable>, phaserRoutine<12, PhaserPath::portable>,
-             delayLineRoutine}};
+             delayLineRoutine},
+            {kSilence[0], kSilence[1], kSilence[2], kSilence[3]}};
 }
 
 }  // namespace fx

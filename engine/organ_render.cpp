@@ -13,21 +13,22 @@
 void Organ::render(float* const outputs[kOutputs], int32_t frames) {
     if (frames <= 0) return;
     const int32_t piece = std::min(rate.blockSize, buffers.size);
-    const fx::ModulationRoutine off = modulation.routines.byMode[0];
     for (int32_t offset = 0; offset < frames; offset += piece) {
         const int32_t count = std::min(piece, frames - offset);
         renderState.unwrittenFrames = 0;
         renderFrames(offset, count);
         float* out[kOutputs] = {outputs[0] + offset, outputs[1] + offset, outputs[2] + offset,
                                 outputs[3] + offset};
-        if (renderState.unwrittenFrames == count && modulation.routine == off) {
-            // Nothing sounded and nothing modulates: every output is zero.
+        const bool silent = renderState.unwrittenFrames == count;
+        const fx::ModulationControls controls = modulationControls();
+        if (silent && modulation.routines.passSilence(modulation.routine, controls, modulation.state, count)) {
+            // Nothing sounded and the effect adds nothing: every output is zero.
             for (float* o : out) std::fill(o, o + count, 0.0f);
             continue;
         }
         buffers.clear(0, renderState.unwrittenFrames);
-        modulation.routine({buffers.low, buffers.high, buffers.lowPerc, buffers.highPerc, count},
-                           modulationControls(), modulation.state);
+        modulation.routine({buffers.low, buffers.high, buffers.lowPerc, buffers.highPerc, count, silent}, controls,
+                           modulation.state);
         renderState.bandRoutine(out[0], out[1], buffers.low, buffers.high, count, renderState.outputGain);
         output::convertPedal(out[2], out[3], buffers.pedal, count, renderState.outputGain);
     }

@@ -377,3 +377,97 @@ TEST(Modulation, NoDelayLinesYetGiveASilentWetSignal) {
 }
 
 }  // namespace
+
+namespace {
+
+// A ModulationState with lines of its own, comparable as a whole.
+struct OwnState {
+    explicit OwnState(uint32_t lineSize) : lowLine(lineSize), highLine(lineSize) {
+        state.lines.low = lowLine.data();
+        state.lines.high = highLine.data();
+        state.lines.size = lineSize;
+        state.lines.mask = lineSize - 1;
+    }
+    OwnState(const OwnState& other) { *this = other; }
+    OwnState& operator=(const OwnState& other) {
+        lowLine = other.lowLine;
+        highLine = other.highLine;
+        state = other.state;
+        state.lines.low = lowLine.data();
+        state.lines.high = highLine.data();
+        return *this;
+    }
+    bool operator==(const OwnState& o) const {
+        auto same = [](const std::vector<DelayEntry>& a, const std::vector<DelayEntry>& b) {
+            return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const DelayEntry& x, const DelayEntry& y) {
+                return x.value == y.value && x.slope == y.slope;
+            });
+        };
+        return state.lfoPhase == o.state.lfoPhase && state.lines.writePos == o.state.lines.writePos &&
+               std::equal(std::begin(state.phaser.low), std::end(state.phaser.low), std::begin(o.state.phaser.low)) &&
+               std::equal(std::begin(state.phaser.high), std::end(state.phaser.high),
+                          std::begin(o.state.phaser.high)) &&
+               same(lowLine, o.lowLine) && same(highLine, o.highLine);
+    }
+    std::vector<DelayEntry> lowLine, highLine;
+    fx::ModulationState state;
+};
+
+// Where a silence routine takes a silent block on its own, the routine over
+// the zeros must give zeros and the very same state; where it declines, it
+// must leave the state alone.
+TEST(Modulation, SilenceRoutinesAdvanceTheStateAsTheRoutinesWould) {
+    for (fx::PhaserPath path : {fx::PhaserPath::portable, fx::fastestPhaserPath()}) {
+        const fx::ModulationRoutines routines = fx::modulationRoutines(path);
+        for (int mode = 0; mode < fx::kModulationModes; ++mode) {
+            // From rest; after a burst longer than the line; with only the
+            // phaser's feedback tap away from zero.
+            for (int start = 0; start < 3; ++start) {
+                SCOPED_TRACE(testing::Message() << "mode " << mode << " start " << start);
+                OwnState kept(512);
+                const ModulationControls controls = typicalControls();
+                std::mt19937 random(static_cast<uint32_t>(mode * 3 + start));
+                std::vector<int32_t> low(900), high(900), lowPerc(900), highPerc(900);
+                if (start == 1) {
+                    for (size_t i = 0; i < low.size(); ++i) {
+                        low[i] = static_cast<int32_t>(random() % 200000000) - 100000000;
+                        high[i] = static_cast<int32_t>(random() % 200000000) - 100000000;
+                    }
+                    routines.byMode[mode]({low.data(), high.data(), lowPerc.data(), highPerc.data(), 900}, controls,
+                                          kept.state);
+                }
+                if (start == 2) kept.state.phaser.high[0] = 1 << 20;
+                int taken = 0;
+                // Blocks of one frame until the burst has left the line one
+                // entry at a time, then longer ones.
+                for (int block = 0; block < 560; ++block) {
+                    const int32_t n = block < 520 ? 1 : 1 + static_cast<int32_t>(random() % 300);
+                    std::fill(low.begin(), low.end(), 0);
+                    std::fill(high.begin(), high.end(), 0);
+                    OwnState full(kept);
+                    routines.byMode[mode]({low.data(), high.data(), lowPerc.data(), highPerc.data(), n, true},
+                                          controls, full.state);
+                    const OwnState before(kept);
+                    if (routines.passSilence(routines.byMode[mode], controls, kept.state, n)) {
+                        ++taken;
+                        for (int32_t i = 0; i < n; ++i) {
+                            ASSERT_EQ(low[i], 0) << i;
+                            ASSERT_EQ(high[i], 0) << i;
+                        }
+                        ASSERT_TRUE(kept == full) << "block " << block;
+                        continue;
+                    }
+                    ASSERT_TRUE(kept == before) << "declined, yet changed the state, block " << block;
+                    kept = full;
+                }
+                // Every effect takes silence from rest on its own, and the
+                // delay line also once the burst has left its line.
+                if (start == 0 || mode == 0 || mode == 3) {
+                    EXPECT_GT(taken, 30);
+                }
+            }
+        }
+    }
+}
+
+}  // namespace

@@ -53,6 +53,19 @@ inline int32_t mix(int32_t perc, int32_t wet, int32_t wetGain, int32_t dry, int3
 // so that each channel's pass can keep its stages in registers.
 constexpr int kCoefficientRun = 64;
 
+// One LFO value per sample, shared by both channels: n coefficients from the
+// phase after `phase`; returns the phase of the last.
+inline uint32_t phaserCoefficients(int32_t* coefficient, int32_t n, uint32_t phase, uint32_t increment,
+                                   int32_t centre, int32_t depth) {
+    for (int32_t i = 0; i < n; ++i) {
+        phase += increment;
+        const int32_t c = wrapAdd(hi32(parabolicSine(phase), depth), centre);
+        const int32_t u = wrapSub(kQ30One, c);
+        coefficient[i] = mulQ30(u, u);
+    }
+    return phase;
+}
+
 // One channel through the feedback and kStages first-order allpasses
 // H(z) = (z^-1 - g) / (1 - g z^-1), then the wet/dry mix.
 template <int kStages>
@@ -88,6 +101,47 @@ namespace {
 
 [[gnu::target("avx2")]] inline __m128i mulQ30x2(__m128i a, __m128i b) {
     return _mm_srli_epi64(_mm_mul_epi32(a, b), 30);
+}
+
+// Eight lanes of hi32 and mulQ30: the even lanes' products, then the odd
+// lanes' (moved down), each 64-bit product narrowed as the scalar form does.
+[[gnu::target("avx2")]] inline __m256i hi32x8(__m256i a, __m256i b) {
+    const __m256i even = _mm256_mul_epi32(a, b);
+    const __m256i odd = _mm256_mul_epi32(_mm256_srli_epi64(a, 32), _mm256_srli_epi64(b, 32));
+    return _mm256_blend_epi32(_mm256_srli_epi64(even, 32), odd, 0xAA);
+}
+[[gnu::target("avx2")]] inline __m256i mulQ30x8(__m256i a, __m256i b) {
+    const __m256i even = _mm256_mul_epi32(a, b);
+    const __m256i odd = _mm256_mul_epi32(_mm256_srli_epi64(a, 32), _mm256_srli_epi64(b, 32));
+    return _mm256_blend_epi32(_mm256_srli_epi64(even, 30), _mm256_slli_epi64(odd, 2), 0xAA);
+}
+
+// phaserCoefficients eight samples at a time. The parabolic sine's sign
+// choice (quadrants 1 and 2 negate t - 1) is the top bit of phase + 2^30.
+[[gnu::target("avx2")]] uint32_t phaserCoefficientsX8(int32_t* coefficient, int32_t n, uint32_t phase,
+                                                      uint32_t increment, int32_t centre, int32_t depth) {
+    int32_t i = 0;
+    if (n >= 8) {
+        __m256i p = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(phase)),
+                                     _mm256_mullo_epi32(_mm256_set1_epi32(static_cast<int32_t>(increment)),
+                                                        _mm256_setr_epi32(1, 2, 3, 4, 5, 6, 7, 8)));
+        const __m256i advance = _mm256_set1_epi32(static_cast<int32_t>(increment * 8u));
+        const __m256i one = _mm256_set1_epi32(kQ30One);
+        const __m256i quarter = _mm256_set1_epi32(0x40000000);
+        const __m256i depths = _mm256_set1_epi32(depth);
+        const __m256i centres = _mm256_set1_epi32(centre);
+        for (; i + 8 <= n; i += 8) {
+            const __m256i x = _mm256_slli_epi32(p, 1);
+            const __m256i t = hi32x8(x, x);
+            const __m256i flip = _mm256_srai_epi32(_mm256_add_epi32(p, quarter), 31);
+            const __m256i sine = _mm256_sub_epi32(_mm256_xor_si256(_mm256_sub_epi32(t, one), flip), flip);
+            const __m256i u = _mm256_sub_epi32(one, _mm256_add_epi32(hi32x8(sine, depths), centres));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(coefficient + i), mulQ30x8(u, u));
+            p = _mm256_add_epi32(p, advance);
+        }
+        phase += increment * static_cast<uint32_t>(i);
+    }
+    return phaserCoefficients(coefficient + i, n - i, phase, increment, centre, depth);
 }
 
 template <int kStages>
@@ -144,20 +198,15 @@ void modulatePhaser(const ModulationBlock& block, const ModulationControls& cont
     int32_t coefficient[kCoefficientRun];
     for (int32_t done = 0; done < block.count; done += kCoefficientRun) {
         const int32_t n = std::min(block.count - done, kCoefficientRun);
-        // One LFO value per sample, shared by both channels.
-        for (int32_t i = 0; i < n; ++i) {
-            phase += increment;
-            const int32_t c = wrapAdd(hi32(parabolicSine(phase), depth), centre);
-            const int32_t u = wrapSub(kQ30One, c);
-            coefficient[i] = mulQ30(u, u);
-        }
 #ifdef VARNOXEL_VECTOR_PATH
         if (vector) {
+            phase = phaserCoefficientsX8(coefficient, n, phase, increment, centre, depth);
             phaserBothChannels<kStages>(state, block, done, coefficient, n, controls.feedbackQ30,
                                         controls.wetGainQ30, controls.dryGainQ30);
             continue;
         }
 #endif
+        phase = phaserCoefficients(coefficient, n, phase, increment, centre, depth);
         phaserChannel<kStages>(state.low, block.low + done, block.lowPerc + done, coefficient, n,
                                controls.feedbackQ30, controls.wetGainQ30, controls.dryGainQ30);
         phaserChannel<kStages>(state.high, block.high + done, block.highPerc + done, coefficient, n,

@@ -226,6 +226,13 @@ TEST(Modulation, PhaserPathsComputeTheSameIntegers) {
         const auto word = [&] { return wild ? any() : small(); };
         ModulationControls c;
         c.lfoIncrement = random();
+        // Every fourth trial steps through the quadrant edges of the LFO
+        // exactly, every other such trial one below them.
+        uint32_t lfoStart = 12345;
+        if (trial % 4 == 1) {
+            c.lfoIncrement = 1u << 28;
+            lfoStart = trial % 8 == 1 ? 0u : 0xFFFFFFFFu;
+        }
         c.centreQ30 = wild ? any() : 64000000 + small();
         c.depthQ30 = wild ? any() : 30000000 + small();
         c.feedbackQ30 = wild ? any() : small() * 100;
@@ -247,7 +254,7 @@ TEST(Modulation, PhaserPathsComputeTheSameIntegers) {
         for (const bool twelve : {false, true}) {
             std::vector<int32_t> low[2] = {lowIn, lowIn}, high[2] = {highIn, highIn};
             PhaserState state[2] = {start, start};
-            uint32_t lfo[2] = {12345, 12345};
+            uint32_t lfo[2] = {lfoStart, lfoStart};
             const fx::PhaserPath paths[2] = {fx::PhaserPath::portable, fx::PhaserPath::vector};
             for (int p = 0; p < 2; ++p) {
                 const ModulationBlock block{low[p].data(), high[p].data(), lowPerc.data(), highPerc.data(), n};

@@ -47,10 +47,7 @@ void RampBank::snapAll() {
     cursor = 0;
 }
 
-bool RampBank::tick() {
-    // Idle members leave without a change.
-    idleMembers = 0;
-    if (moving == 0) return false;
+void RampBank::stepMoving() {
     for (uint64_t m = moving; m != 0; m &= m - 1) {
         const int index = __builtin_ctzll(m);
         ControlRamp& r = ramps[index];
@@ -66,7 +63,6 @@ bool RampBank::tick() {
         }
         setCurrent(index, value);
     }
-    return true;
 }
 
 void RampBank::scan() {

@@ -78,7 +78,13 @@ public:
 
     // Even samples: one step for each active ramp. True when a value may
     // have changed.
-    bool tick();
+    bool tick() {
+        // Idle members leave without a change.
+        idleMembers = 0;
+        if (moving == 0) return false;
+        stepMoving();
+        return true;
+    }
     // Samples with counter % 8 == 1: the next five bank entries.
     void scan();
 
@@ -92,6 +98,7 @@ public:
 
 private:
     static constexpr uint64_t bit(int index) { return uint64_t{1} << index; }
+    void stepMoving();
     void setCurrent(int index, int32_t value) {
         ramps[index].current = value;
         wide[index] = value;

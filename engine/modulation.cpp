@@ -116,26 +116,34 @@ namespace {
     return _mm256_blend_epi32(_mm256_srli_epi64(even, 30), _mm256_slli_epi64(odd, 2), 0xAA);
 }
 
-// phaserCoefficients eight samples at a time. The parabolic sine's sign
-// choice (quadrants 1 and 2 negate t - 1) is the top bit of phase + 2^30.
+// parabolicSine in eight lanes. Its sign choice (quadrants 1 and 2 negate
+// t - 1) is the top bit of phase + 2^30.
+[[gnu::target("avx2")]] inline __m256i parabolicSineX8(__m256i phase) {
+    const __m256i x = _mm256_slli_epi32(phase, 1);
+    const __m256i t = hi32x8(x, x);
+    const __m256i flip = _mm256_srai_epi32(_mm256_add_epi32(phase, _mm256_set1_epi32(0x40000000)), 31);
+    return _mm256_sub_epi32(_mm256_xor_si256(_mm256_sub_epi32(t, _mm256_set1_epi32(kQ30One)), flip), flip);
+}
+
+// The phases of the next eight samples after `phase`.
+[[gnu::target("avx2")]] inline __m256i nextPhasesX8(uint32_t phase, uint32_t increment) {
+    return _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(phase)),
+                            _mm256_mullo_epi32(_mm256_set1_epi32(static_cast<int32_t>(increment)),
+                                               _mm256_setr_epi32(1, 2, 3, 4, 5, 6, 7, 8)));
+}
+
+// phaserCoefficients eight samples at a time.
 [[gnu::target("avx2")]] uint32_t phaserCoefficientsX8(int32_t* coefficient, int32_t n, uint32_t phase,
                                                       uint32_t increment, int32_t centre, int32_t depth) {
     int32_t i = 0;
     if (n >= 8) {
-        __m256i p = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(phase)),
-                                     _mm256_mullo_epi32(_mm256_set1_epi32(static_cast<int32_t>(increment)),
-                                                        _mm256_setr_epi32(1, 2, 3, 4, 5, 6, 7, 8)));
+        __m256i p = nextPhasesX8(phase, increment);
         const __m256i advance = _mm256_set1_epi32(static_cast<int32_t>(increment * 8u));
         const __m256i one = _mm256_set1_epi32(kQ30One);
-        const __m256i quarter = _mm256_set1_epi32(0x40000000);
         const __m256i depths = _mm256_set1_epi32(depth);
         const __m256i centres = _mm256_set1_epi32(centre);
         for (; i + 8 <= n; i += 8) {
-            const __m256i x = _mm256_slli_epi32(p, 1);
-            const __m256i t = hi32x8(x, x);
-            const __m256i flip = _mm256_srai_epi32(_mm256_add_epi32(p, quarter), 31);
-            const __m256i sine = _mm256_sub_epi32(_mm256_xor_si256(_mm256_sub_epi32(t, one), flip), flip);
-            const __m256i u = _mm256_sub_epi32(one, _mm256_add_epi32(hi32x8(sine, depths), centres));
+            const __m256i u = _mm256_sub_epi32(one, _mm256_add_epi32(hi32x8(parabolicSineX8(p), depths), centres));
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(coefficient + i), mulQ30x8(u, u));
             p = _mm256_add_epi32(p, advance);
         }
@@ -243,8 +251,54 @@ inline int32_t readLine(const DelayEntry* line, uint32_t pos, int32_t fraction) 
     return wrapAdd(e.value, hi32(fraction, e.slope));
 }
 
+// The LFO's read offsets for n samples after `phase`: whole entries above
+// each write position and the fraction towards the next older entry (Q31).
+// Returns the phase of the last.
+inline uint32_t delayOffsets(int32_t* whole, int32_t* fraction, int32_t n, uint32_t phase,
+                             const ModulationControls& controls, uint32_t size) {
+    for (int32_t i = 0; i < n; ++i) {
+        phase += controls.lfoIncrement;
+        const uint32_t t = static_cast<uint32_t>(hi32(parabolicSine(phase), controls.swing)) + controls.delay;
+        const uint64_t samples = mulU64(size, t);  // whole samples above bit 32, the fraction below
+        whole[i] = static_cast<int32_t>(samples >> 32);
+        fraction[i] = static_cast<int32_t>(static_cast<uint32_t>(samples) >> 1);
+    }
+    return phase;
+}
+
+#ifdef VARNOXEL_VECTOR_PATH
+// delayOffsets eight samples at a time; size * t as the even and the odd
+// lanes' unsigned 64-bit products.
+[[gnu::target("avx2")]] uint32_t delayOffsetsX8(int32_t* whole, int32_t* fraction, int32_t n, uint32_t phase,
+                                                const ModulationControls& controls, uint32_t size) {
+    int32_t i = 0;
+    if (n >= 8) {
+        __m256i p = nextPhasesX8(phase, controls.lfoIncrement);
+        const __m256i advance = _mm256_set1_epi32(static_cast<int32_t>(controls.lfoIncrement * 8u));
+        const __m256i swings = _mm256_set1_epi32(controls.swing);
+        const __m256i delays = _mm256_set1_epi32(static_cast<int32_t>(controls.delay));
+        const __m256i sizes = _mm256_set1_epi32(static_cast<int32_t>(size));
+        for (; i + 8 <= n; i += 8) {
+            const __m256i t = _mm256_add_epi32(hi32x8(parabolicSineX8(p), swings), delays);
+            const __m256i even = _mm256_mul_epu32(sizes, t);
+            const __m256i odd = _mm256_mul_epu32(sizes, _mm256_srli_epi64(t, 32));
+            const __m256i high = _mm256_blend_epi32(_mm256_srli_epi64(even, 32), odd, 0xAA);
+            const __m256i low = _mm256_blend_epi32(even, _mm256_slli_epi64(odd, 32), 0xAA);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(whole + i), high);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(fraction + i), _mm256_srli_epi32(low, 1));
+            p = _mm256_add_epi32(p, advance);
+        }
+        phase += controls.lfoIncrement * static_cast<uint32_t>(i);
+    }
+    return delayOffsets(whole + i, fraction + i, n - i, phase, controls, size);
+}
+#endif
+
+// The offsets are computed a run at a time, on the vector unit where chosen.
+constexpr int kOffsetRun = 64;
+
 void delayLineChunk(const ModulationBlock& block, const ModulationControls& controls, uint32_t& lfoPhase,
-                    DelayLines& lines) {
+                    DelayLines& lines, PhaserPath path) {
     const uint32_t mask = lines.mask;
     const uint32_t from = lines.writePos;
     // The whole chunk goes in first, so that every read finds its data.
@@ -253,10 +307,6 @@ void delayLineChunk(const ModulationBlock& block, const ModulationControls& cont
 
     const DelayEntry* lowLine = lines.low;
     const DelayEntry* highLine = lines.high;
-    const uint32_t size = lines.size;
-    const uint32_t increment = controls.lfoIncrement;
-    const int32_t swing = controls.swing;
-    const uint32_t delay = controls.delay;
     const int32_t wetGain = controls.wetGainQ30;
     const int32_t dryGain = controls.dryGainQ30;
     int32_t* low = block.low;
@@ -265,16 +315,25 @@ void delayLineChunk(const ModulationBlock& block, const ModulationControls& cont
     const int32_t* highPerc = block.highPerc;
     uint32_t phase = lfoPhase;
     uint32_t pos = from;
-    int32_t count = block.count;
-    while (count--) {
-        pos = (pos - 1) & mask;  // where this sample was written
-        phase += increment;
-        const uint32_t t = static_cast<uint32_t>(hi32(parabolicSine(phase), swing)) + delay;
-        const uint64_t samples = mulU64(size, t);  // whole samples above bit 32, the fraction below
-        const uint32_t tap = (pos + static_cast<uint32_t>(samples >> 32)) & mask;
-        const int32_t fraction = static_cast<int32_t>(static_cast<uint32_t>(samples) >> 1);
-        *low++ = mix(*lowPerc++, readLine(lowLine, tap, fraction), wetGain, lowLine[pos].value, dryGain);
-        *high++ = mix(*highPerc++, readLine(highLine, tap, fraction), wetGain, highLine[pos].value, dryGain);
+    int32_t whole[kOffsetRun];
+    int32_t fraction[kOffsetRun];
+    for (int32_t done = 0; done < block.count; done += kOffsetRun) {
+        const int32_t n = std::min(block.count - done, kOffsetRun);
+#ifdef VARNOXEL_VECTOR_PATH
+        if (path == PhaserPath::vector)
+            phase = delayOffsetsX8(whole, fraction, n, phase, controls, lines.size);
+        else
+            phase = delayOffsets(whole, fraction, n, phase, controls, lines.size);
+#else
+        (void)path;
+        phase = delayOffsets(whole, fraction, n, phase, controls, lines.size);
+#endif
+        for (int32_t i = 0; i < n; ++i) {
+            pos = (pos - 1) & mask;  // where this sample was written
+            const uint32_t tap = (pos + static_cast<uint32_t>(whole[i])) & mask;
+            *low++ = mix(*lowPerc++, readLine(lowLine, tap, fraction[i]), wetGain, lowLine[pos].value, dryGain);
+            *high++ = mix(*highPerc++, readLine(highLine, tap, fraction[i]), wetGain, highLine[pos].value, dryGain);
+        }
     }
     lfoPhase = phase;
 }
@@ -282,7 +341,7 @@ void delayLineChunk(const ModulationBlock& block, const ModulationControls& cont
 }  // namespace
 
 void modulateDelayLine(const ModulationBlock& block, const ModulationControls& controls, uint32_t& lfoPhase,
-                       DelayLines& lines) {
+                       DelayLines& lines, PhaserPath path) {
     if (lines.low == nullptr || lines.high == nullptr || lines.size == 0) {
         // No lines yet: the wet signal is silence, as from freshly cleared lines.
         lfoPhase += controls.lfoIncrement * static_cast<uint32_t>(block.count);
@@ -302,7 +361,7 @@ void modulateDelayLine(const ModulationBlock& block, const ModulationControls& c
     ModulationBlock piece = block;
     while (piece.count > 0) {
         const int32_t n = std::min(piece.count, chunk);
-        delayLineChunk({piece.low, piece.high, piece.lowPerc, piece.highPerc, n}, controls, lfoPhase, lines);
+        delayLineChunk({piece.low, piece.high, piece.lowPerc, piece.highPerc, n}, controls, lfoPhase, lines, path);
         piece.low += n;
         piece.high += n;
         piece.lowPerc += n;
@@ -342,8 +401,9 @@ void phaserRoutine(const ModulationBlock& block, const ModulationControls& contr
     modulatePhaser<kStages>(block, controls, state.lfoPhase, state.phaser, kPath);
 }
 
+template <PhaserPath kPath>
 void delayLineRoutine(const ModulationBlock& block, const ModulationControls& controls, ModulationState& state) {
-    modulateDelayLine(block, controls, state.lfoPhase, state.lines);
+    modulateDelayLine(block, controls, state.lfoPhase, state.lines, kPath);
 }
 
 }  // namespace
@@ -353,10 +413,10 @@ ModulationRoutines modulationRoutines(PhaserPath phaserPath) {
                                                            delayLineSilence};
     if (phaserPath == PhaserPath::vector)
         return {{offRoutine, phaserRoutine<8, PhaserPath::vector>, phaserRoutine<12, PhaserPath::vector>,
-                 delayLineRoutine},
+                 delayLineRoutine<PhaserPath::vector>},
                 {kSilence[0], kSilence[1], kSilence[2], kSilence[3]}};
     return {{offRoutine, phaserRoutine<8, PhaserPath::portable>, phaserRoutine<12, PhaserPath::portable>,
-             delayLineRoutine},
+             delayLineRoutine<PhaserPath::portable>},
             {kSilence[0], kSilence[1], kSilence[2], kSilence[3]}};
 }
 

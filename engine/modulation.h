@@ -82,8 +82,9 @@ extern template void modulatePhaser<8>(const ModulationBlock&, const ModulationC
 extern template void modulatePhaser<12>(const ModulationBlock&, const ModulationControls&, uint32_t&,
                                         PhaserState&, PhaserPath);
 
+// The delay line's LFO offsets take the same path as the phasers.
 void modulateDelayLine(const ModulationBlock& block, const ModulationControls& controls, uint32_t& lfoPhase,
-                       DelayLines& lines);
+                       DelayLines& lines, PhaserPath path = fastestPhaserPath());
 
 // What the effects keep from block to block: the LFO phase the three
 // effects share (it stands still under Off), the phaser stages and the

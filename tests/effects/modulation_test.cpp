@@ -274,6 +274,54 @@ TEST(Modulation, PhaserPathsComputeTheSameIntegers) {
     }
 }
 
+TEST(Modulation, DelayLinePathsComputeTheSameIntegers) {
+    // The LFO offsets on the vector unit against the portable ones, over any
+    // controls (delays past the line's end and wrapping sums included) and a
+    // line that fills over several blocks.
+#ifdef VARNOXEL_VECTOR_PATH
+    if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "no vector unit on this processor";
+#else
+    GTEST_SKIP() << "no vector path on this processor";
+#endif
+    std::mt19937 random(1812);
+    for (int trial = 0; trial < 24; ++trial) {
+        const bool wild = trial % 2 == 0;
+        Effects paths[2] = {Effects(1024), Effects(1024)};
+        ModulationControls c = typicalControls();
+        c.lfoIncrement = random();
+        c.swing = wild ? static_cast<int32_t>(random()) : c.swing;
+        c.delay = wild ? random() : c.delay;
+        uint32_t lfoStart = random();
+        if (trial % 4 == 1) {
+            c.lfoIncrement = 1u << 28;  // through the LFO's quadrant edges, or one below them
+            lfoStart = trial % 8 == 1 ? 0u : 0xFFFFFFFFu;
+        }
+        for (Effects& e : paths) {
+            e.controls = c;
+            e.lfoPhase = lfoStart;
+        }
+        for (int block = 0; block < 6; ++block) {
+            const int32_t n = 1 + static_cast<int32_t>(random() % 300);
+            std::vector<int32_t> lowIn(n), highIn(n), lowPerc(n), highPerc(n);
+            for (int32_t i = 0; i < n; ++i) {
+                lowIn[i] = static_cast<int32_t>(random());
+                highIn[i] = static_cast<int32_t>(random());
+                lowPerc[i] = static_cast<int32_t>(random() % 1000);
+                highPerc[i] = static_cast<int32_t>(random() % 1000);
+            }
+            std::vector<int32_t> low[2] = {lowIn, lowIn}, high[2] = {highIn, highIn};
+            const fx::PhaserPath kinds[2] = {fx::PhaserPath::portable, fx::PhaserPath::vector};
+            for (int p = 0; p < 2; ++p)
+                fx::modulateDelayLine({low[p].data(), high[p].data(), lowPerc.data(), highPerc.data(), n},
+                                      paths[p].controls, paths[p].lfoPhase, paths[p].lines, kinds[p]);
+            ASSERT_EQ(low[0], low[1]) << "trial " << trial << " block " << block;
+            ASSERT_EQ(high[0], high[1]) << "trial " << trial << " block " << block;
+            ASSERT_EQ(paths[0].lfoPhase, paths[1].lfoPhase);
+            ASSERT_EQ(paths[0].lines.writePos, paths[1].lines.writePos);
+        }
+    }
+}
+
 // Fully wet delay line with the swing at 0.
 Effects stillDelay(uint32_t delaySamples, uint32_t fraction) {
     Effects fxs;

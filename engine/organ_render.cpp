@@ -29,8 +29,10 @@ void Organ::render(float* const outputs[kOutputs], int32_t frames) {
         buffers.clear(0, renderState.unwrittenFrames);
         modulation.routine({buffers.low, buffers.high, buffers.lowPerc, buffers.highPerc, count, silent}, controls,
                            modulation.state);
-        renderState.bandRoutine(out[0], out[1], buffers.low, buffers.high, count, renderState.outputGain);
-        output::convertPedal(out[2], out[3], buffers.pedal, count, renderState.outputGain);
+        renderState.bandRoutine(out[0], out[1], buffers.low, buffers.high, count, renderState.outputGain,
+                                renderState.vectorConversion);
+        output::convertPedal(out[2], out[3], buffers.pedal, count, renderState.outputGain,
+                             renderState.vectorConversion);
     }
 }
 

@@ -2,6 +2,7 @@
 // voice stealing and the pool, wheel reference counts, the ramp bank.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <limits>
 #include <random>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "engine/coefficients.h"
 #include "engine/control_ramps.h"
 #include "engine/organ_parameters.h"
+#include "engine/output_conversion.h"
 #include "engine/setup_tables.h"
 #include "engine/vector_unit.h"
 #include "tests/support/organ_rig.h"
@@ -340,6 +342,55 @@ TEST(EngineRamps, ScansStartAtTheFirstEntryAndVisitFiveAtATime) {
     }
     bank.scan();
     EXPECT_FALSE(bank.isActive(0)) << "a snap disarms";
+}
+
+// The eight-wide conversions against the portable ones, bit for bit: sums
+// at and past the 32-bit limits, counts that end mid-vector, odd gains.
+TEST(EngineOutput, VectorAndPortableConversionsGiveTheSameFloats) {
+#ifdef VARNOXEL_VECTOR_PATH
+    if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "no vector unit on this processor";
+#else
+    GTEST_SKIP() << "no vector path on this processor";
+#endif
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+    constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+    const int32_t edges[] = {0, 1, -1, kMax, kMin, kMax - 1, kMin + 1, 1 << 30, -(1 << 30), 16777217, -16777217};
+    std::mt19937 random(44);
+    for (int trial = 0; trial < 60; ++trial) {
+        const int32_t count = static_cast<int32_t>(random() % 70);
+        const float gain = trial == 0 ? 1.0f : std::ldexp(static_cast<float>(random() % 100000 + 1), -40);
+        std::vector<int32_t> in[3];
+        for (std::vector<int32_t>& v : in) {
+            v.resize(static_cast<size_t>(count));
+            for (int32_t& x : v)
+                x = random() % 3 == 0 ? edges[random() % std::size(edges)] : static_cast<int32_t>(random());
+        }
+        for (int routine = 0; routine < 3; ++routine) {
+            std::vector<float> out[2][2];
+            for (int vector = 0; vector < 2; ++vector) {
+                for (std::vector<float>& o : out[vector]) o.assign(static_cast<size_t>(count) + 1, -7.0f);
+                float* a = out[vector][0].data();
+                float* b = out[vector][1].data();
+                if (routine == 0) output::joinBands(a, b, in[0].data(), in[1].data(), count, gain, vector != 0);
+                if (routine == 1) output::splitBands(a, b, in[0].data(), in[1].data(), count, gain, vector != 0);
+                if (routine == 2) output::convertPedal(a, b, in[2].data(), count, gain, vector != 0);
+            }
+            for (int k = 0; k < 2; ++k) {
+                ASSERT_EQ(std::memcmp(out[0][k].data(), out[1][k].data(), out[0][k].size() * sizeof(float)), 0)
+                    << "routine " << routine << " output " << k << " trial " << trial << " count " << count;
+            }
+            EXPECT_EQ(out[0][0][static_cast<size_t>(count)], -7.0f) << "wrote past the count";
+        }
+    }
+    // Eight sums past the limits on both paths: they stop there.
+    const int32_t low[8] = {kMax, kMin, kMax, kMin, kMax - 5, kMin + 5, 7, -7};
+    const int32_t high[8] = {1, -1, kMax, kMin, 6, -6, kMax, kMin};
+    for (bool vector : {false, true}) {
+        float a[8], b[8];
+        output::joinBands(a, b, low, high, 8, 1.0f, vector);
+        for (int i = 0; i < 8; ++i)
+            EXPECT_EQ(a[i], i % 2 == 0 ? static_cast<float>(kMax) : static_cast<float>(kMin)) << i;
+    }
 }
 
 TEST(EngineWheels, VectorAndPortableAdvanceGiveTheSameSamples) {

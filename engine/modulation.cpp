@@ -157,6 +157,7 @@ template <int kStages>
                                                 const int32_t* coefficient, int32_t count, int32_t feedback,
                                                 int32_t wetGain, int32_t dryGain) {
     __m128i s[kStages + 1];
+#pragma GCC unroll 13
     for (int k = 0; k <= kStages; ++k) s[k] = _mm_set_epi32(0, state.high[k], 0, state.low[k]);
     const __m128i f = _mm_set1_epi32(feedback);
     const __m128i wet = _mm_set1_epi32(wetGain);
@@ -181,6 +182,7 @@ template <int kStages>
         low[i] = _mm_cvtsi128_si32(out);
         high[i] = _mm_extract_epi32(out, 2);
     }
+#pragma GCC unroll 13
     for (int k = 0; k <= kStages; ++k) {
         state.low[k] = _mm_cvtsi128_si32(s[k]);
         state.high[k] = _mm_extract_epi32(s[k], 2);

@@ -143,7 +143,8 @@ namespace {
         const __m256i depths = _mm256_set1_epi32(depth);
         const __m256i centres = _mm256_set1_epi32(centre);
         for (; i + 8 <= n; i += 8) {
-            const __m256i u = _mm256_sub_epi32(one, _mm256_add_epi32(hi32x8(parabolicSineX8(p), depths), centres));
+            const __m256i u =
+                _mm256_sub_epi32(one, _mm256_add_epi32(hi32x8(parabolicSineX8(p), depths), centres));
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(coefficient + i), mulQ30x8(u, u));
             p = _mm256_add_epi32(p, advance);
         }
@@ -333,8 +334,10 @@ void delayLineChunk(const ModulationBlock& block, const ModulationControls& cont
         for (int32_t i = 0; i < n; ++i) {
             pos = (pos - 1) & mask;  // where this sample was written
             const uint32_t tap = (pos + static_cast<uint32_t>(whole[i])) & mask;
-            *low++ = mix(*lowPerc++, readLine(lowLine, tap, fraction[i]), wetGain, lowLine[pos].value, dryGain);
-            *high++ = mix(*highPerc++, readLine(highLine, tap, fraction[i]), wetGain, highLine[pos].value, dryGain);
+            *low++ =
+                mix(*lowPerc++, readLine(lowLine, tap, fraction[i]), wetGain, lowLine[pos].value, dryGain);
+            *high++ =
+                mix(*highPerc++, readLine(highLine, tap, fraction[i]), wetGain, highLine[pos].value, dryGain);
         }
     }
     lfoPhase = phase;
@@ -363,7 +366,8 @@ void modulateDelayLine(const ModulationBlock& block, const ModulationControls& c
     ModulationBlock piece = block;
     while (piece.count > 0) {
         const int32_t n = std::min(piece.count, chunk);
-        delayLineChunk({piece.low, piece.high, piece.lowPerc, piece.highPerc, n}, controls, lfoPhase, lines, path);
+        delayLineChunk({piece.low, piece.high, piece.lowPerc, piece.highPerc, n}, controls, lfoPhase, lines,
+                       path);
         piece.low += n;
         piece.high += n;
         piece.lowPerc += n;
@@ -404,7 +408,8 @@ void phaserRoutine(const ModulationBlock& block, const ModulationControls& contr
 }
 
 template <PhaserPath kPath>
-void delayLineRoutine(const ModulationBlock& block, const ModulationControls& controls, ModulationState& state) {
+void delayLineRoutine(const ModulationBlock& block, const ModulationControls& controls,
+                      ModulationState& state) {
     modulateDelayLine(block, controls, state.lfoPhase, state.lines, kPath);
 }
 

@@ -21,14 +21,15 @@ void Organ::render(float* const outputs[kOutputs], int32_t frames) {
                                 outputs[3] + offset};
         const bool silent = renderState.unwrittenFrames == count;
         const fx::ModulationControls controls = modulationControls();
-        if (silent && modulation.routines.passSilence(modulation.routine, controls, modulation.state, count)) {
+        if (silent &&
+            modulation.routines.passSilence(modulation.routine, controls, modulation.state, count)) {
             // Nothing sounded and the effect adds nothing: every output is zero.
             for (float* o : out) std::fill(o, o + count, 0.0f);
             continue;
         }
         buffers.clear(0, renderState.unwrittenFrames);
-        modulation.routine({buffers.low, buffers.high, buffers.lowPerc, buffers.highPerc, count, silent}, controls,
-                           modulation.state);
+        modulation.routine({buffers.low, buffers.high, buffers.lowPerc, buffers.highPerc, count, silent},
+                           controls, modulation.state);
         renderState.bandRoutine(out[0], out[1], buffers.low, buffers.high, count, renderState.outputGain,
                                 renderState.vectorConversion);
         output::convertPedal(out[2], out[3], buffers.pedal, count, renderState.outputGain,

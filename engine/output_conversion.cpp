@@ -39,8 +39,8 @@ inline __m128i saturatingAdd4(__m128i a, __m128i b) {
     const __m256i sum = _mm256_add_epi32(a, b);
     const __m256i overflow = _mm256_and_si256(_mm256_xor_si256(a, sum), _mm256_xor_si256(b, sum));
     const __m256i limit = _mm256_xor_si256(_mm256_srai_epi32(a, 31), _mm256_set1_epi32(0x7FFFFFFF));
-    return _mm256_castps_si256(
-        _mm256_blendv_ps(_mm256_castsi256_ps(sum), _mm256_castsi256_ps(limit), _mm256_castsi256_ps(overflow)));
+    return _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(sum), _mm256_castsi256_ps(limit),
+                                                _mm256_castsi256_ps(overflow)));
 }
 
 // The eight-wide forms return how many samples they converted.
@@ -49,7 +49,8 @@ inline __m128i saturatingAdd4(__m128i a, __m128i b) {
     const __m256 gains = _mm256_set1_ps(gain);
     int32_t i = 0;
     for (; i + 8 <= count; i += 8) {
-        const __m256 f = _mm256_mul_ps(_mm256_cvtepi32_ps(saturatingAdd8(load8(in0 + i), load8(in1 + i))), gains);
+        const __m256 f =
+            _mm256_mul_ps(_mm256_cvtepi32_ps(saturatingAdd8(load8(in0 + i), load8(in1 + i))), gains);
         _mm256_storeu_ps(out0 + i, f);
         _mm256_storeu_ps(out1 + i, f);
     }

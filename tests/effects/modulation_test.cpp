@@ -454,12 +454,14 @@ struct OwnState {
     }
     bool operator==(const OwnState& o) const {
         auto same = [](const std::vector<DelayEntry>& a, const std::vector<DelayEntry>& b) {
-            return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const DelayEntry& x, const DelayEntry& y) {
-                return x.value == y.value && x.slope == y.slope;
-            });
+            return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                              [](const DelayEntry& x, const DelayEntry& y) {
+                                  return x.value == y.value && x.slope == y.slope;
+                              });
         };
         return state.lfoPhase == o.state.lfoPhase && state.lines.writePos == o.state.lines.writePos &&
-               std::equal(std::begin(state.phaser.low), std::end(state.phaser.low), std::begin(o.state.phaser.low)) &&
+               std::equal(std::begin(state.phaser.low), std::end(state.phaser.low),
+                          std::begin(o.state.phaser.low)) &&
                std::equal(std::begin(state.phaser.high), std::end(state.phaser.high),
                           std::begin(o.state.phaser.high)) &&
                same(lowLine, o.lowLine) && same(highLine, o.highLine);
@@ -488,8 +490,8 @@ TEST(Modulation, SilenceRoutinesAdvanceTheStateAsTheRoutinesWould) {
                         low[i] = static_cast<int32_t>(random() % 200000000) - 100000000;
                         high[i] = static_cast<int32_t>(random() % 200000000) - 100000000;
                     }
-                    routines.byMode[mode]({low.data(), high.data(), lowPerc.data(), highPerc.data(), 900}, controls,
-                                          kept.state);
+                    routines.byMode[mode]({low.data(), high.data(), lowPerc.data(), highPerc.data(), 900},
+                                          controls, kept.state);
                 }
                 if (start == 2) kept.state.phaser.high[0] = 1 << 20;
                 int taken = 0;

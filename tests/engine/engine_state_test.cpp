@@ -235,7 +235,8 @@ TEST(EngineRamps, TheBankMovesEveryValueAsTheLiteralListWould) {
         settledSamples += settled;
         if (settled) {
             for (const LiteralRamps::R& x : model.r)
-                ASSERT_TRUE(!x.enabled || x.current == x.target) << "settled with a distance left at " << counter;
+                ASSERT_TRUE(!x.enabled || x.current == x.target)
+                    << "settled with a distance left at " << counter;
         }
         if ((counter & 1) == 0) {
             int32_t before[ramp::kCount];
@@ -308,7 +309,8 @@ TEST(EngineRamps, SilentStretchesMoveTheControlsAsSoundingOnesDo) {
             rig->send(events);
             rig->render(frames);
         }
-        ASSERT_TRUE(silent.inspect().wheels().anyActive() == false && sounding.inspect().wheels().anyActive());
+        ASSERT_TRUE(silent.inspect().wheels().anyActive() == false &&
+                    sounding.inspect().wheels().anyActive());
     }
     ASSERT_GT(seen[0].size(), 5000u);
     ASSERT_EQ(seen[0].size(), seen[1].size());
@@ -354,7 +356,8 @@ TEST(EngineOutput, VectorAndPortableConversionsGiveTheSameFloats) {
 #endif
     constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
     constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
-    const int32_t edges[] = {0, 1, -1, kMax, kMin, kMax - 1, kMin + 1, 1 << 30, -(1 << 30), 16777217, -16777217};
+    const int32_t edges[] = {0,        1,       -1,         kMax,     kMin,     kMax - 1,
+                             kMin + 1, 1 << 30, -(1 << 30), 16777217, -16777217};
     std::mt19937 random(44);
     for (int trial = 0; trial < 60; ++trial) {
         const int32_t count = static_cast<int32_t>(random() % 70);
@@ -371,12 +374,15 @@ TEST(EngineOutput, VectorAndPortableConversionsGiveTheSameFloats) {
                 for (std::vector<float>& o : out[vector]) o.assign(static_cast<size_t>(count) + 1, -7.0f);
                 float* a = out[vector][0].data();
                 float* b = out[vector][1].data();
-                if (routine == 0) output::joinBands(a, b, in[0].data(), in[1].data(), count, gain, vector != 0);
-                if (routine == 1) output::splitBands(a, b, in[0].data(), in[1].data(), count, gain, vector != 0);
+                if (routine == 0)
+                    output::joinBands(a, b, in[0].data(), in[1].data(), count, gain, vector != 0);
+                if (routine == 1)
+                    output::splitBands(a, b, in[0].data(), in[1].data(), count, gain, vector != 0);
                 if (routine == 2) output::convertPedal(a, b, in[2].data(), count, gain, vector != 0);
             }
             for (int k = 0; k < 2; ++k) {
-                ASSERT_EQ(std::memcmp(out[0][k].data(), out[1][k].data(), out[0][k].size() * sizeof(float)), 0)
+                ASSERT_EQ(std::memcmp(out[0][k].data(), out[1][k].data(), out[0][k].size() * sizeof(float)),
+                          0)
                     << "routine " << routine << " output " << k << " trial " << trial << " count " << count;
             }
             EXPECT_EQ(out[0][0][static_cast<size_t>(count)], -7.0f) << "wrote past the count";

@@ -103,6 +103,10 @@ namespace {
     return _mm_srli_epi64(_mm_mul_epi32(a, b), 30);
 }
 
+[[gnu::target("avx2")]] inline __m256i load8(const int32_t* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
 // Eight lanes of hi32 and mulQ30: the even lanes' products, then the odd
 // lanes' (moved down), each 64-bit product narrowed as the scalar form does.
 [[gnu::target("avx2")]] inline __m256i hi32x8(__m256i a, __m256i b) {
@@ -295,6 +299,41 @@ inline uint32_t delayOffsets(int32_t* whole, int32_t* fraction, int32_t n, uint3
     }
     return delayOffsets(whole + i, fraction + i, n - i, phase, controls, size);
 }
+
+// The reads and the mix of a run eight samples at a time, the entries
+// gathered (an index times the entry's 8 bytes fits the gathers' 32 bits
+// for any line the organ allocates). `pos` is the write position of the
+// sample before the first. Returns how many samples it did.
+[[gnu::target("avx2")]] int32_t delayReadsX8(const DelayLines& lines, uint32_t pos, const int32_t* whole,
+                                             const int32_t* fraction, int32_t n, int32_t* low, int32_t* high,
+                                             const int32_t* lowPerc, const int32_t* highPerc, int32_t wetGain,
+                                             int32_t dryGain) {
+    const __m256i masks = _mm256_set1_epi32(static_cast<int32_t>(lines.mask));
+    const __m256i back = _mm256_setr_epi32(1, 2, 3, 4, 5, 6, 7, 8);
+    const __m256i wet = _mm256_set1_epi32(wetGain);
+    const __m256i dry = _mm256_set1_epi32(dryGain);
+    int32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i written =
+            _mm256_and_si256(_mm256_sub_epi32(_mm256_set1_epi32(static_cast<int32_t>(pos - i)), back), masks);
+        const __m256i taps = _mm256_and_si256(_mm256_add_epi32(written, load8(whole + i)), masks);
+        const __m256i f = load8(fraction + i);
+        const DelayEntry* line[2] = {lines.low, lines.high};
+        const int32_t* perc[2] = {lowPerc, highPerc};
+        int32_t* out[2] = {low, high};
+        for (int c = 0; c < 2; ++c) {
+            const int* values = &line[c][0].value;
+            const int* slopes = &line[c][0].slope;
+            const __m256i delayed = _mm256_add_epi32(_mm256_i32gather_epi32(values, taps, 8),
+                                                     hi32x8(f, _mm256_i32gather_epi32(slopes, taps, 8)));
+            const __m256i direct = _mm256_i32gather_epi32(values, written, 8);
+            const __m256i mixed = _mm256_add_epi32(_mm256_add_epi32(load8(perc[c] + i), mulQ30x8(delayed, wet)),
+                                                   mulQ30x8(direct, dry));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out[c] + i), mixed);
+        }
+    }
+    return i;
+}
 #endif
 
 // The offsets are computed a run at a time, on the vector unit where chosen.
@@ -322,16 +361,24 @@ void delayLineChunk(const ModulationBlock& block, const ModulationControls& cont
     int32_t fraction[kOffsetRun];
     for (int32_t done = 0; done < block.count; done += kOffsetRun) {
         const int32_t n = std::min(block.count - done, kOffsetRun);
+        int32_t i = 0;
 #ifdef VARNOXEL_VECTOR_PATH
-        if (path == PhaserPath::vector)
+        if (path == PhaserPath::vector) {
             phase = delayOffsetsX8(whole, fraction, n, phase, controls, lines.size);
-        else
+            i = delayReadsX8(lines, pos, whole, fraction, n, low, high, lowPerc, highPerc, wetGain, dryGain);
+            pos = (pos - static_cast<uint32_t>(i)) & mask;
+            low += i;
+            high += i;
+            lowPerc += i;
+            highPerc += i;
+        } else {
             phase = delayOffsets(whole, fraction, n, phase, controls, lines.size);
+        }
 #else
         (void)path;
         phase = delayOffsets(whole, fraction, n, phase, controls, lines.size);
 #endif
-        for (int32_t i = 0; i < n; ++i) {
+        for (; i < n; ++i) {
             pos = (pos - 1) & mask;  // where this sample was written
             const uint32_t tap = (pos + static_cast<uint32_t>(whole[i])) & mask;
             *low++ =

@@ -291,6 +291,8 @@ TEST(Modulation, DelayLinePathsComputeTheSameIntegers) {
         c.lfoIncrement = random();
         c.swing = wild ? static_cast<int32_t>(random()) : c.swing;
         c.delay = wild ? random() : c.delay;
+        c.wetGainQ30 = wild ? static_cast<int32_t>(random()) : c.wetGainQ30;
+        c.dryGainQ30 = wild ? static_cast<int32_t>(random()) : kUnity - c.dryGainQ30 / 2;
         uint32_t lfoStart = random();
         if (trial % 4 == 1) {
             c.lfoIncrement = 1u << 28;  // through the LFO's quadrant edges, or one below them

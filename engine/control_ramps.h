@@ -1,23 +1,23 @@
 // The bank of smoothed control values. A setter arms a ramp with a new
-// target; every eighth sample a scan puts armed ramps into the active list
-// (five bank entries at a time), and every second sample the active ramps
-// move one step and leave the list when they reach their targets. Ramps
-// outside the list cost nothing.
+// target; every eighth sample a scan makes armed ramps active (five bank
+// entries at a time), and every second sample the active ramps move one step
+// and stop when they reach their targets. Inactive ramps cost nothing.
 //
-// A finished ramp stays armed, so the scan puts it back into the list, where
-// the next tick moves it past its target and clamps it back: its value does
-// not change, but while it is a member, arming it makes it move at the very
-// next tick. The bank keeps such idle visits as a bit mask of "members until
-// the next tick" instead of linking and unlinking them, with the same
-// outcome for every sequence of scans, ticks and arms.
+// A finished ramp stays armed, so the scan makes it active again, and the
+// next tick moves it past its target and clamps it back: its value does not
+// change, but while it is active, arming it makes it move at the very next
+// tick. The bank keeps such idle visits as a bit mask of "members until the
+// next tick" apart from the moving ramps, with the same outcome for every
+// sequence of scans, ticks and arms. Membership is a bit per ramp, and each
+// ramp's step is independent of the others', so the order in which a tick
+// visits them does not matter.
 #pragma once
 
 #include <cstdint>
 
 #include "engine/fixed_point.h"
-#include "engine/intrusive_list.h"
 
-struct ControlRamp : ListLink {
+struct ControlRamp {
     int32_t enabled = 0;  // set by arming, cleared only by a snap
     int32_t current = 0;  // what the audio path reads
     int32_t target = 0;
@@ -67,39 +67,55 @@ public:
     // Jumps without smoothing (the click levels are written this way).
     void set(int index, int32_t value);
     // A target for the next snap, without arming (construction).
-    void setTarget(int index, int32_t target) { ramps[index].target = target; }
+    void setTarget(int index, int32_t target);
 
-    // Every field zero and out of the list.
+    // Every field zero and inactive.
     void clearAll();
-    // current := target for every ramp, out of the list, not armed; the
+    // current := target for every ramp, inactive, not armed; the
     // scan starts again at entry 0.
     void snapAll();
     void restartScan() { cursor = 0; }
 
     // Even samples: one step for each active ramp. True when a value may
     // have changed.
-    bool tick();
+    bool tick() {
+        // Idle members leave without a change.
+        idleMembers = 0;
+        if (moving == 0) return false;
+        stepMoving();
+        return true;
+    }
     // Samples with counter % 8 == 1: the next five bank entries.
     void scan();
 
-    bool anyActive() const { return !active.empty() || idleMembers != 0; }
-    // In the active list (an idle visit counts until the next tick).
-    bool isActive(int index) const {
-        return ramps[index].next != nullptr || (idleMembers & (uint64_t{1} << index)) != 0;
-    }
+    bool anyActive() const { return (moving | idleMembers) != 0; }
+    // Active (an idle visit counts until the next tick).
+    bool isActive(int index) const { return ((moving | idleMembers) >> index & 1) != 0; }
+    // No ramp moves and no scan would make one move: until something arms
+    // or sets a ramp, ticks change no value and scans make idle visits only.
+    bool settled() const { return (moving | (armed & unsettled)) == 0; }
     int scanCursor() const { return cursor; }
     // A ramp will move at the next tick (idle visits do not move).
-    bool anyMoving() const { return !active.empty(); }
+    bool anyMoving() const { return moving != 0; }
 
 private:
+    static constexpr uint64_t bit(int index) { return uint64_t{1} << index; }
+    void stepMoving();
     void setCurrent(int index, int32_t value) {
         ramps[index].current = value;
         wide[index] = value;
     }
+    void noteDistance(int index) {
+        const ControlRamp& r = ramps[index];
+        unsettled = r.current != r.target ? unsettled | bit(index) : unsettled & ~bit(index);
+    }
 
     ControlRamp ramps[ramp::kCount];
     int64_t wide[ramp::kCount] = {};
-    IntrusiveList<ControlRamp> active;
+    // Bit i for ramp i in each mask.
+    uint64_t moving = 0;       // active ramps the next tick steps
     uint64_t idleMembers = 0;  // idle ramps the last scan visited
+    uint64_t armed = 0;        // ramps[i].enabled
+    uint64_t unsettled = 0;    // current != target
     int cursor = 0;
 };

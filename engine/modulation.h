@@ -37,6 +37,9 @@ struct DelayLines {
     uint32_t size = 0;
     uint32_t mask = 0;
     uint32_t writePos = 0;
+    // Zero samples written in a row up to the newest, at most size + 1:
+    // beyond size every entry's value and slope is zero.
+    uint32_t zeroWrites = 0;
 };
 
 // Everything an effect reads for one block. The control ramps and gains stand
@@ -60,6 +63,7 @@ struct ModulationBlock {
     const int32_t* lowPerc;
     const int32_t* highPerc;
     int32_t count;
+    bool silent = false;  // every sample of all four arrays is zero
 };
 
 void modulateOff(const ModulationBlock& block);
@@ -78,8 +82,9 @@ extern template void modulatePhaser<8>(const ModulationBlock&, const ModulationC
 extern template void modulatePhaser<12>(const ModulationBlock&, const ModulationControls&, uint32_t&,
                                         PhaserState&, PhaserPath);
 
+// The delay line's LFO offsets take the same path as the phasers.
 void modulateDelayLine(const ModulationBlock& block, const ModulationControls& controls, uint32_t& lfoPhase,
-                       DelayLines& lines);
+                       DelayLines& lines, PhaserPath path = fastestPhaserPath());
 
 // What the effects keep from block to block: the LFO phase the three
 // effects share (it stands still under Off), the phaser stages and the
@@ -93,9 +98,23 @@ struct ModulationState {
 // One effect over a block, by VibMode: Off, Phz8, Phz12, DlyLn.
 using ModulationRoutine = void (*)(const ModulationBlock& block, const ModulationControls& controls,
                                    ModulationState& state);
+// The same over `count` frames of silence (all four arrays zero) without the
+// arrays: where the output is then provably all zero, advances the state
+// exactly as the routine would and returns true; otherwise changes nothing
+// and returns false, and the routine must run.
+using SilenceRoutine = bool (*)(const ModulationControls& controls, ModulationState& state, int32_t count);
 constexpr int kModulationModes = 4;
 struct ModulationRoutines {
     ModulationRoutine byMode[kModulationModes];
+    SilenceRoutine silenceByMode[kModulationModes];
+
+    // The silence routine of `routine`, one of byMode.
+    bool passSilence(ModulationRoutine routine, const ModulationControls& controls, ModulationState& state,
+                     int32_t count) const {
+        for (int m = 0; m < kModulationModes; ++m)
+            if (routine == byMode[m]) return silenceByMode[m](controls, state, count);
+        return false;
+    }
 };
 // The table with the phasers on the given path, chosen once by the organ.
 ModulationRoutines modulationRoutines(PhaserPath phaserPath);

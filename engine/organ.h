@@ -22,6 +22,7 @@
 #include "engine/percussion.h"
 #include "engine/setup_tables.h"
 #include "engine/tonewheels.h"
+#include "engine/vector_unit.h"
 #include "engine/voices.h"
 #include "midi/event_queue.h"
 #include "midi/keyboard_routing.h"
@@ -202,6 +203,7 @@ private:
         int32_t dryGainQ30 = 0;
         bool gainsDue = true;  // the ramps moved: master, wet and dry gain follow at the next even sample
         output::BandRoutine bandRoutine = nullptr;
+        bool vectorConversion = vectorUnitAvailable();  // the conversions' path, chosen once
         float outputGain = 0;
         int32_t unwrittenFrames = 0;  // silent frames at the start of the piece, not yet written (-1: none)
     };
@@ -294,6 +296,7 @@ private:
     void renderFrames(int32_t blockOffset, int32_t count);
     void renderSamples(int32_t from, int32_t to);
     void controlSample(uint32_t counter);  // the ramps, the gains and the hand-over point
+    void skipControls(int32_t samples);    // controlSample for samples in a row, idle stretches skipped
     template <bool kManual>
     void renderDivision(VoiceLists& lists, int32_t envelopeStep);
     // Runs: samples between control points (no ramp moving, no event, no

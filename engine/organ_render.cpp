@@ -51,23 +51,27 @@ __attribute__((target("avx2"))) void convertRunVector(const int64_t* const (&acc
 void Organ::render(float* const outputs[kOutputs], int32_t frames) {
     if (frames <= 0) return;
     const int32_t piece = std::min(rate.blockSize, buffers.size);
-    const fx::ModulationRoutine off = modulation.routines.byMode[0];
     for (int32_t offset = 0; offset < frames; offset += piece) {
         const int32_t count = std::min(piece, frames - offset);
         renderState.unwrittenFrames = 0;
         renderFrames(offset, count);
         float* out[kOutputs] = {outputs[0] + offset, outputs[1] + offset, outputs[2] + offset,
                                 outputs[3] + offset};
-        if (renderState.unwrittenFrames == count && modulation.routine == off) {
-            // Nothing sounded and nothing modulates: every output is zero.
+        const bool silent = renderState.unwrittenFrames == count;
+        const fx::ModulationControls controls = modulationControls();
+        if (silent &&
+            modulation.routines.passSilence(modulation.routine, controls, modulation.state, count)) {
+            // Nothing sounded and the effect adds nothing: every output is zero.
             for (float* o : out) std::fill(o, o + count, 0.0f);
             continue;
         }
         buffers.clear(0, renderState.unwrittenFrames);
-        modulation.routine({buffers.low, buffers.high, buffers.lowPerc, buffers.highPerc, count},
-                           modulationControls(), modulation.state);
-        renderState.bandRoutine(out[0], out[1], buffers.low, buffers.high, count, renderState.outputGain);
-        output::convertPedal(out[2], out[3], buffers.pedal, count, renderState.outputGain);
+        modulation.routine({buffers.low, buffers.high, buffers.lowPerc, buffers.highPerc, count, silent},
+                           controls, modulation.state);
+        renderState.bandRoutine(out[0], out[1], buffers.low, buffers.high, count, renderState.outputGain,
+                                renderState.vectorConversion);
+        output::convertPedal(out[2], out[3], buffers.pedal, count, renderState.outputGain,
+                             renderState.vectorConversion);
     }
 }
 
@@ -111,13 +115,40 @@ inline void Organ::controlSample(uint32_t counter) {
     }
 }
 
+void Organ::skipControls(int32_t samples) {
+    uint32_t& counter = renderState.sampleCounter;
+    while (samples > 0) {
+        if (renderState.gainsDue || !ramps.settled()) {
+            controlSample(++counter);
+            --samples;
+            continue;
+        }
+        // Until a hand-over or a setter changes the bank, the samples up to
+        // the next hand-over only count: every tick clears the idle visits
+        // and moves nothing, and no scan starts a ramp. So one tick stands
+        // for all of them, and the hand-over and the scan run at their own
+        // sample, the next with counter % 8 == 1.
+        const int32_t untilHandOver = static_cast<int32_t>(-counter & 7) + 1;
+        if (samples < untilHandOver) {
+            if (samples > 1 || ((counter + 1) & 1) == 0) ramps.tick();
+            counter += static_cast<uint32_t>(samples);
+            break;
+        }
+        if (untilHandOver > 1) ramps.tick();
+        counter += static_cast<uint32_t>(untilHandOver);
+        samples -= untilHandOver;
+        listener.changesMayBeHandedOver();
+        ramps.scan();
+    }
+}
+
 void Organ::renderSamples(int32_t from, int32_t to) {
     renderState.framesRendered += static_cast<uint32_t>(to - from);
     ToneWheelBank& wheels = tones.wheels;
     if (!wheels.anyActive()) {
         // No wheel turns, so no voice sounds until the next event: the
         // controls move on and the frames are zero.
-        for (int32_t size = to - from; size--;) controlSample(++renderState.sampleCounter);
+        skipControls(to - from);
         if (renderState.unwrittenFrames == from)
             renderState.unwrittenFrames = to;
         else

@@ -226,6 +226,13 @@ TEST(Modulation, PhaserPathsComputeTheSameIntegers) {
         const auto word = [&] { return wild ? any() : small(); };
         ModulationControls c;
         c.lfoIncrement = random();
+        // Every fourth trial steps through the quadrant edges of the LFO
+        // exactly, every other such trial one below them.
+        uint32_t lfoStart = 12345;
+        if (trial % 4 == 1) {
+            c.lfoIncrement = 1u << 28;
+            lfoStart = trial % 8 == 1 ? 0u : 0xFFFFFFFFu;
+        }
         c.centreQ30 = wild ? any() : 64000000 + small();
         c.depthQ30 = wild ? any() : 30000000 + small();
         c.feedbackQ30 = wild ? any() : small() * 100;
@@ -247,7 +254,7 @@ TEST(Modulation, PhaserPathsComputeTheSameIntegers) {
         for (const bool twelve : {false, true}) {
             std::vector<int32_t> low[2] = {lowIn, lowIn}, high[2] = {highIn, highIn};
             PhaserState state[2] = {start, start};
-            uint32_t lfo[2] = {12345, 12345};
+            uint32_t lfo[2] = {lfoStart, lfoStart};
             const fx::PhaserPath paths[2] = {fx::PhaserPath::portable, fx::PhaserPath::vector};
             for (int p = 0; p < 2; ++p) {
                 const ModulationBlock block{low[p].data(), high[p].data(), lowPerc.data(), highPerc.data(), n};
@@ -263,6 +270,56 @@ TEST(Modulation, PhaserPathsComputeTheSameIntegers) {
                 ASSERT_EQ(state[0].high[k], state[1].high[k]) << "trial " << trial << " tap " << k;
             }
             ASSERT_EQ(lfo[0], lfo[1]);
+        }
+    }
+}
+
+TEST(Modulation, DelayLinePathsComputeTheSameIntegers) {
+    // The LFO offsets on the vector unit against the portable ones, over any
+    // controls (delays past the line's end and wrapping sums included) and a
+    // line that fills over several blocks.
+#ifdef VARNOXEL_VECTOR_PATH
+    if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "no vector unit on this processor";
+#else
+    GTEST_SKIP() << "no vector path on this processor";
+#endif
+    std::mt19937 random(1812);
+    for (int trial = 0; trial < 24; ++trial) {
+        const bool wild = trial % 2 == 0;
+        Effects paths[2] = {Effects(1024), Effects(1024)};
+        ModulationControls c = typicalControls();
+        c.lfoIncrement = random();
+        c.swing = wild ? static_cast<int32_t>(random()) : c.swing;
+        c.delay = wild ? random() : c.delay;
+        c.wetGainQ30 = wild ? static_cast<int32_t>(random()) : c.wetGainQ30;
+        c.dryGainQ30 = wild ? static_cast<int32_t>(random()) : kUnity - c.dryGainQ30 / 2;
+        uint32_t lfoStart = random();
+        if (trial % 4 == 1) {
+            c.lfoIncrement = 1u << 28;  // through the LFO's quadrant edges, or one below them
+            lfoStart = trial % 8 == 1 ? 0u : 0xFFFFFFFFu;
+        }
+        for (Effects& e : paths) {
+            e.controls = c;
+            e.lfoPhase = lfoStart;
+        }
+        for (int block = 0; block < 6; ++block) {
+            const int32_t n = 1 + static_cast<int32_t>(random() % 300);
+            std::vector<int32_t> lowIn(n), highIn(n), lowPerc(n), highPerc(n);
+            for (int32_t i = 0; i < n; ++i) {
+                lowIn[i] = static_cast<int32_t>(random());
+                highIn[i] = static_cast<int32_t>(random());
+                lowPerc[i] = static_cast<int32_t>(random() % 1000);
+                highPerc[i] = static_cast<int32_t>(random() % 1000);
+            }
+            std::vector<int32_t> low[2] = {lowIn, lowIn}, high[2] = {highIn, highIn};
+            const fx::PhaserPath kinds[2] = {fx::PhaserPath::portable, fx::PhaserPath::vector};
+            for (int p = 0; p < 2; ++p)
+                fx::modulateDelayLine({low[p].data(), high[p].data(), lowPerc.data(), highPerc.data(), n},
+                                      paths[p].controls, paths[p].lfoPhase, paths[p].lines, kinds[p]);
+            ASSERT_EQ(low[0], low[1]) << "trial " << trial << " block " << block;
+            ASSERT_EQ(high[0], high[1]) << "trial " << trial << " block " << block;
+            ASSERT_EQ(paths[0].lfoPhase, paths[1].lfoPhase);
+            ASSERT_EQ(paths[0].lines.writePos, paths[1].lines.writePos);
         }
     }
 }
@@ -374,6 +431,102 @@ TEST(Modulation, NoDelayLinesYetGiveASilentWetSignal) {
     EXPECT_EQ(low[63], 9 + fx::mulQ30(1 << 20, fxs.controls.dryGainQ30));
     EXPECT_EQ(high[63], 9 + fx::mulQ30(-(1 << 20), fxs.controls.dryGainQ30));
     EXPECT_EQ(fxs.lfoPhase, 64u * fxs.controls.lfoIncrement);
+}
+
+}  // namespace
+
+namespace {
+
+// A ModulationState with lines of its own, comparable as a whole.
+struct OwnState {
+    explicit OwnState(uint32_t lineSize) : lowLine(lineSize), highLine(lineSize) {
+        state.lines.low = lowLine.data();
+        state.lines.high = highLine.data();
+        state.lines.size = lineSize;
+        state.lines.mask = lineSize - 1;
+    }
+    OwnState(const OwnState& other) { *this = other; }
+    OwnState& operator=(const OwnState& other) {
+        lowLine = other.lowLine;
+        highLine = other.highLine;
+        state = other.state;
+        state.lines.low = lowLine.data();
+        state.lines.high = highLine.data();
+        return *this;
+    }
+    bool operator==(const OwnState& o) const {
+        auto same = [](const std::vector<DelayEntry>& a, const std::vector<DelayEntry>& b) {
+            return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                              [](const DelayEntry& x, const DelayEntry& y) {
+                                  return x.value == y.value && x.slope == y.slope;
+                              });
+        };
+        return state.lfoPhase == o.state.lfoPhase && state.lines.writePos == o.state.lines.writePos &&
+               std::equal(std::begin(state.phaser.low), std::end(state.phaser.low),
+                          std::begin(o.state.phaser.low)) &&
+               std::equal(std::begin(state.phaser.high), std::end(state.phaser.high),
+                          std::begin(o.state.phaser.high)) &&
+               same(lowLine, o.lowLine) && same(highLine, o.highLine);
+    }
+    std::vector<DelayEntry> lowLine, highLine;
+    fx::ModulationState state;
+};
+
+// Where a silence routine takes a silent block on its own, the routine over
+// the zeros must give zeros and the very same state; where it declines, it
+// must leave the state alone.
+TEST(Modulation, SilenceRoutinesAdvanceTheStateAsTheRoutinesWould) {
+    for (fx::PhaserPath path : {fx::PhaserPath::portable, fx::fastestPhaserPath()}) {
+        const fx::ModulationRoutines routines = fx::modulationRoutines(path);
+        for (int mode = 0; mode < fx::kModulationModes; ++mode) {
+            // From rest; after a burst longer than the line; with only the
+            // phaser's feedback tap away from zero.
+            for (int start = 0; start < 3; ++start) {
+                SCOPED_TRACE(testing::Message() << "mode " << mode << " start " << start);
+                OwnState kept(512);
+                const ModulationControls controls = typicalControls();
+                std::mt19937 random(static_cast<uint32_t>(mode * 3 + start));
+                std::vector<int32_t> low(900), high(900), lowPerc(900), highPerc(900);
+                if (start == 1) {
+                    for (size_t i = 0; i < low.size(); ++i) {
+                        low[i] = static_cast<int32_t>(random() % 200000000) - 100000000;
+                        high[i] = static_cast<int32_t>(random() % 200000000) - 100000000;
+                    }
+                    routines.byMode[mode]({low.data(), high.data(), lowPerc.data(), highPerc.data(), 900},
+                                          controls, kept.state);
+                }
+                if (start == 2) kept.state.phaser.high[0] = 1 << 20;
+                int taken = 0;
+                // Blocks of one frame until the burst has left the line one
+                // entry at a time, then longer ones.
+                for (int block = 0; block < 560; ++block) {
+                    const int32_t n = block < 520 ? 1 : 1 + static_cast<int32_t>(random() % 300);
+                    std::fill(low.begin(), low.end(), 0);
+                    std::fill(high.begin(), high.end(), 0);
+                    OwnState full(kept);
+                    routines.byMode[mode]({low.data(), high.data(), lowPerc.data(), highPerc.data(), n, true},
+                                          controls, full.state);
+                    const OwnState before(kept);
+                    if (routines.passSilence(routines.byMode[mode], controls, kept.state, n)) {
+                        ++taken;
+                        for (int32_t i = 0; i < n; ++i) {
+                            ASSERT_EQ(low[i], 0) << i;
+                            ASSERT_EQ(high[i], 0) << i;
+                        }
+                        ASSERT_TRUE(kept == full) << "block " << block;
+                        continue;
+                    }
+                    ASSERT_TRUE(kept == before) << "declined, yet changed the state, block " << block;
+                    kept = full;
+                }
+                // Every effect takes silence from rest on its own, and the
+                // delay line also once the burst has left its line.
+                if (start == 0 || mode == 0 || mode == 3) {
+                    EXPECT_GT(taken, 30);
+                }
+            }
+        }
+    }
 }
 
 }  // namespace

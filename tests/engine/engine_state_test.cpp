@@ -2,6 +2,7 @@
 // voice stealing and the pool, wheel reference counts, the ramp bank.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <limits>
 #include <random>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "engine/coefficients.h"
 #include "engine/control_ramps.h"
 #include "engine/organ_parameters.h"
+#include "engine/output_conversion.h"
 #include "engine/setup_tables.h"
 #include "engine/vector_unit.h"
 #include "tests/support/organ_rig.h"
@@ -182,6 +184,16 @@ struct LiteralRamps {
             cursor = (cursor + 1) % ramp::kCount;
         }
     }
+    void set(int i, int32_t value) { r[i].current = r[i].target = value; }
+    void setTarget(int i, int32_t target) { r[i].target = target; }
+    void snapAll() {
+        for (R& x : r) {
+            x.current = x.target;
+            x.inList = x.enabled = false;
+        }
+        list.clear();
+        cursor = 0;
+    }
 };
 
 TEST(EngineRamps, TheBankMovesEveryValueAsTheLiteralListWould) {
@@ -191,25 +203,127 @@ TEST(EngineRamps, TheBankMovesEveryValueAsTheLiteralListWould) {
     bank.rateQ30 = model.rate =
         48695770;  // a tenth of the smoothing time, so that ramps finish within the run
     std::mt19937 random(7);
-    for (uint32_t counter = 1; counter < 40000; ++counter) {
-        if (random() % 23 == 0) {
-            const int i = static_cast<int>(random() % ramp::kCount);
-            const int32_t target = static_cast<int32_t>(random() % 2000000000) - 1000000000;
-            bank.arm(i, target);
-            model.arm(i, target);
+    int settledSamples = 0;
+    // Long quiet stretches between bursts of changes, so that runs of idle
+    // visits, re-arms of idle members and snaps mid-ramp all occur.
+    for (uint32_t counter = 1; counter < 200000; ++counter) {
+        const bool burst = (counter / 4096) % 3 != 2;
+        const uint32_t pick = random() % (burst ? 23 : 4001);
+        const int i = static_cast<int>(random() % ramp::kCount);
+        const int32_t value = static_cast<int32_t>(random() % 2000000000) - 1000000000;
+        if (pick == 0) {
+            bank.arm(i, value);
+            model.arm(i, value);
+        } else if (pick == 1 && random() % 4 == 0) {
+            // The same target again: armed without a distance to cover.
+            bank.arm(i, bank.current(i));
+            model.arm(i, model.r[i].current);
+        } else if (pick == 2 && random() % 8 == 0) {
+            bank.set(i, value);
+            model.set(i, value);
+        } else if (pick == 3 && random() % 64 == 0) {
+            // As at construction: a target no scan visits before the snap.
+            const bool snap = model.r[i].enabled || random() % 2 == 0;
+            bank.setTarget(i, value);
+            model.setTarget(i, value);
+            if (snap) {
+                bank.snapAll();
+                model.snapAll();
+            }
+        }
+        const bool settled = bank.settled();
+        settledSamples += settled;
+        if (settled) {
+            for (const LiteralRamps::R& x : model.r)
+                ASSERT_TRUE(!x.enabled || x.current == x.target)
+                    << "settled with a distance left at " << counter;
         }
         if ((counter & 1) == 0) {
-            bank.tick();
+            int32_t before[ramp::kCount];
+            for (int k = 0; k < ramp::kCount; ++k) before[k] = model.r[k].current;
+            const bool mayHaveChanged = bank.tick();
             model.tick();
+            if (!mayHaveChanged || settled) {
+                for (int k = 0; k < ramp::kCount; ++k)
+                    ASSERT_EQ(model.r[k].current, before[k]) << "a tick that moved nothing moved ramp " << k;
+            }
         } else if ((counter & 7) == 1) {
             bank.scan();
             model.scan();
+            ASSERT_EQ(bank.scanCursor(), model.cursor);
         }
-        for (int i = 0; i < ramp::kCount; ++i) {
-            ASSERT_EQ(bank.current(i), model.r[i].current) << "ramp " << i << " at " << counter;
-            ASSERT_EQ(bank.wideCurrents()[i], model.r[i].current);
-            ASSERT_EQ(bank.isActive(i), model.r[i].inList) << "ramp " << i << " at " << counter;
+        for (int k = 0; k < ramp::kCount; ++k) {
+            ASSERT_EQ(bank.current(k), model.r[k].current) << "ramp " << k << " at " << counter;
+            ASSERT_EQ(bank.wideCurrents()[k], model.r[k].current);
+            ASSERT_EQ(bank.isActive(k), model.r[k].inList) << "ramp " << k << " at " << counter;
         }
+        ASSERT_EQ(bank.anyActive(), !model.list.empty()) << counter;
+    }
+    EXPECT_GT(settledSamples, 10000) << "the quiet stretches settle the bank";
+}
+
+// Without a turning wheel the render skips idle stretches of the controls;
+// with a held note it steps every sample. Both must reach the hand-over at
+// the same samples with the same ramps, whatever arms them in between: the
+// hand-over itself, or controllers between pieces of a block.
+TEST(EngineRamps, SilentStretchesMoveTheControlsAsSoundingOnesDo) {
+    struct Snapshot {
+        uint32_t counter;
+        int cursor;
+        int32_t current[ramp::kCount];
+        bool active[ramp::kCount];
+        bool operator==(const Snapshot&) const = default;
+    };
+    OrganRig silent, sounding;
+    sounding.send({OrganRig::noteOn(1, 60)});
+    sounding.render(64);
+    silent.render(64);
+    std::vector<Snapshot> seen[2];
+    OrganRig* rigs[2] = {&silent, &sounding};
+    for (int k = 0; k < 2; ++k) {
+        OrganRig& rig = *rigs[k];
+        rig.onHandOver = [&rig, &log = seen[k], n = 0]() mutable {
+            Snapshot s{};
+            OrganInspector o = rig.inspect();
+            s.counter = o.sampleCounter();
+            s.cursor = o.ramps().scanCursor();
+            for (int i = 0; i < ramp::kCount; ++i) {
+                s.current[i] = o.ramps().current(i);
+                s.active[i] = o.ramps().isActive(i);
+            }
+            log.push_back(s);
+            // Now and then a change lands here, mid-stretch.
+            if (++n % 37 == 0) rig.setStep(param::kUpperDrawbars + n % 9, (n / 37) % 9, 8);
+            if (n % 91 == 0) rig.setStep(param::kVibMix, (n / 91) % 63, 62);
+        };
+    }
+    std::mt19937 random(11);
+    for (int block = 0; block < 400; ++block) {
+        const int frames = 1 + static_cast<int>(random() % 300);
+        std::vector<Midi> events;
+        if (random() % 3 == 0) {
+            const int frame = static_cast<int>(random() % static_cast<uint32_t>(frames));
+            events.push_back(OrganRig::controller(1, 11, static_cast<int>(random() % 128), frame));
+        }
+        for (OrganRig* rig : rigs) {
+            rig->send(events);
+            rig->render(frames);
+        }
+        ASSERT_TRUE(silent.inspect().wheels().anyActive() == false &&
+                    sounding.inspect().wheels().anyActive());
+    }
+    ASSERT_GT(seen[0].size(), 5000u);
+    ASSERT_EQ(seen[0].size(), seen[1].size());
+    for (std::size_t i = 0; i < seen[0].size(); ++i) {
+        ASSERT_EQ(seen[0][i].counter % 8, 1u) << "hand-over " << i;
+        if (i > 0) {
+            ASSERT_EQ(seen[0][i].counter, seen[0][i - 1].counter + 8) << "hand-over " << i;
+        }
+        ASSERT_TRUE(seen[0][i] == seen[1][i]) << "hand-over " << i << " at sample " << seen[0][i].counter;
+    }
+    for (int i = 0; i < ramp::kCount; ++i) {
+        EXPECT_EQ(silent.inspect().ramps().current(i), sounding.inspect().ramps().current(i)) << i;
+        EXPECT_EQ(silent.inspect().ramps().isActive(i), sounding.inspect().ramps().isActive(i)) << i;
     }
 }
 
@@ -230,6 +344,59 @@ TEST(EngineRamps, ScansStartAtTheFirstEntryAndVisitFiveAtATime) {
     }
     bank.scan();
     EXPECT_FALSE(bank.isActive(0)) << "a snap disarms";
+}
+
+// The eight-wide conversions against the portable ones, bit for bit: sums
+// at and past the 32-bit limits, counts that end mid-vector, odd gains.
+TEST(EngineOutput, VectorAndPortableConversionsGiveTheSameFloats) {
+#ifdef VARNOXEL_VECTOR_PATH
+    if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "no vector unit on this processor";
+#else
+    GTEST_SKIP() << "no vector path on this processor";
+#endif
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+    constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+    const int32_t edges[] = {0,        1,       -1,         kMax,     kMin,     kMax - 1,
+                             kMin + 1, 1 << 30, -(1 << 30), 16777217, -16777217};
+    std::mt19937 random(44);
+    for (int trial = 0; trial < 60; ++trial) {
+        const int32_t count = static_cast<int32_t>(random() % 70);
+        const float gain = trial == 0 ? 1.0f : std::ldexp(static_cast<float>(random() % 100000 + 1), -40);
+        std::vector<int32_t> in[3];
+        for (std::vector<int32_t>& v : in) {
+            v.resize(static_cast<size_t>(count));
+            for (int32_t& x : v)
+                x = random() % 3 == 0 ? edges[random() % std::size(edges)] : static_cast<int32_t>(random());
+        }
+        for (int routine = 0; routine < 3; ++routine) {
+            std::vector<float> out[2][2];
+            for (int vector = 0; vector < 2; ++vector) {
+                for (std::vector<float>& o : out[vector]) o.assign(static_cast<size_t>(count) + 1, -7.0f);
+                float* a = out[vector][0].data();
+                float* b = out[vector][1].data();
+                if (routine == 0)
+                    output::joinBands(a, b, in[0].data(), in[1].data(), count, gain, vector != 0);
+                if (routine == 1)
+                    output::splitBands(a, b, in[0].data(), in[1].data(), count, gain, vector != 0);
+                if (routine == 2) output::convertPedal(a, b, in[2].data(), count, gain, vector != 0);
+            }
+            for (int k = 0; k < 2; ++k) {
+                ASSERT_EQ(std::memcmp(out[0][k].data(), out[1][k].data(), out[0][k].size() * sizeof(float)),
+                          0)
+                    << "routine " << routine << " output " << k << " trial " << trial << " count " << count;
+            }
+            EXPECT_EQ(out[0][0][static_cast<size_t>(count)], -7.0f) << "wrote past the count";
+        }
+    }
+    // Eight sums past the limits on both paths: they stop there.
+    const int32_t low[8] = {kMax, kMin, kMax, kMin, kMax - 5, kMin + 5, 7, -7};
+    const int32_t high[8] = {1, -1, kMax, kMin, 6, -6, kMax, kMin};
+    for (bool vector : {false, true}) {
+        float a[8], b[8];
+        output::joinBands(a, b, low, high, 8, 1.0f, vector);
+        for (int i = 0; i < 8; ++i)
+            EXPECT_EQ(a[i], i % 2 == 0 ? static_cast<float>(kMax) : static_cast<float>(kMin)) << i;
+    }
 }
 
 TEST(EngineWheels, VectorAndPortableAdvanceGiveTheSameSamples) {

@@ -18,6 +18,7 @@ public:
     int32_t delayBits() const { return o.modulation.delayBits; }
     int32_t blockBufferSize() const { return o.buffers.size; }
     uint32_t lfoPhase() const { return o.modulation.state.lfoPhase; }
+    uint32_t sampleCounter() const { return o.renderState.sampleCounter; }
     int32_t shortDelay() const { return o.rate.shortDelay; }
     const PercussionSetting& manualPercussion(int manual, int voice) const {
         return o.percussion.manual[manual][voice];

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,8 @@ public:
 
     Organ& organ() { return organ_; }
     OrganInspector inspect() { return OrganInspector(organ_); }
+    // Called at each of the organ's hand-over points while it renders.
+    std::function<void()> onHandOver;
 
     // Parameters as a host sets them (0..1, quantised by the store).
     void setParameter(int index, float value);
@@ -70,7 +73,9 @@ public:
 private:
     void controllerSetsParameter(int index, float value) override;
     void programChangeFromMidi(int program) override;
-    void changesMayBeHandedOver() override {}
+    void changesMayBeHandedOver() override {
+        if (onHandOver) onHandOver();
+    }
     void reportDue(OrganReport report) override { reports.push_back(report); }
     void midiWanted() override { ++midiRequests; }
     void allocationFailed(const char* what) override;

@@ -80,10 +80,14 @@ Server::Server(int period) {
     pid_ = spawn(command, logPath_, logPath_ + ".err");
     // The server takes clients once it has started its driver. JACK keeps
     // at most eight servers of a user at a time, other programs' included:
-    // when that many run, the start is tried again for a while.
+    // when that many run, the start is tried again for a while. Within a
+    // minute in all, so that a test fails with the server's log (a registry
+    // full of servers that died unregistered says so there) before ctest's
+    // timeout ends it without one.
     jack_set_error_function(jackError);
     probing = true;
-    for (int attempt = 0; attempt < 1200 && !ready_; ++attempt) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!ready_ && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
             pid_ = -1;

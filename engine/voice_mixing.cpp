@@ -281,6 +281,19 @@ void mixRunPortable(const MixTerms& t, const int32_t* envelope, int32_t gain, in
 }
 
 #ifdef VARNOXEL_VECTOR_PATH
+#define VARNOXEL_AVX2_INLINE __attribute__((target("avx2"), always_inline)) inline
+
+// Adds the 64-bit products of a run's even samples (lanes 0, 2, 4, 6) and of
+// its odd samples (1, 3, 5, 7) to eight accumulators in sample order.
+VARNOXEL_AVX2_INLINE void addInSampleOrder(__m256i evenProducts, __m256i oddProducts, int64_t* acc) {
+    const __m256i lo = _mm256_unpacklo_epi64(evenProducts, oddProducts);  // 0 1 | 4 5
+    const __m256i hi = _mm256_unpackhi_epi64(evenProducts, oddProducts);  // 2 3 | 6 7
+    auto* out = reinterpret_cast<__m256i*>(acc);
+    _mm256_storeu_si256(out, _mm256_add_epi64(_mm256_loadu_si256(out), _mm256_permute2x128_si256(lo, hi, 0x20)));
+    _mm256_storeu_si256(out + 1,
+                        _mm256_add_epi64(_mm256_loadu_si256(out + 1), _mm256_permute2x128_si256(lo, hi, 0x31)));
+}
+
 // Four samples per register: the products are signed 32 x 32 -> 64 of the
 // low halves of the lanes, and a logical shift leaves the same low 32 bits
 // as the arithmetic one that bits32 takes.
@@ -301,8 +314,6 @@ __attribute__((target("avx2"))) inline void addScaled(__m256i sum0, __m256i sum1
     _mm256_storeu_si256(out, _mm256_add_epi64(_mm256_loadu_si256(out), _mm256_mul_epi32(a, gain)));
     _mm256_storeu_si256(out + 1, _mm256_add_epi64(_mm256_loadu_si256(out + 1), _mm256_mul_epi32(b, gain)));
 }
-
-#define VARNOXEL_AVX2_INLINE __attribute__((target("avx2"), always_inline)) inline
 
 // One wheel's run times its level into the sums of samples 0..3 and 4..7.
 VARNOXEL_AVX2_INLINE void addTerm(__m256i& sum0, __m256i& sum1, const int32_t* run, int64_t level) {
@@ -412,12 +423,7 @@ __attribute__((target("avx2"))) void percussionRunVector(const int32_t* sample, 
     const __m256i oddScaled = _mm256_srli_epi64(_mm256_mul_epi32(_mm256_srli_epi64(x, 32), g), 30);
     const __m256i evenProducts = _mm256_mul_epi32(evenScaled, l);
     const __m256i oddProducts = _mm256_mul_epi32(oddScaled, _mm256_srli_epi64(l, 32));
-    const __m256i lo = _mm256_unpacklo_epi64(evenProducts, oddProducts);  // 0 1 | 4 5
-    const __m256i hi = _mm256_unpackhi_epi64(evenProducts, oddProducts);  // 2 3 | 6 7
-    auto* out = reinterpret_cast<__m256i*>(acc);
-    _mm256_storeu_si256(out, _mm256_add_epi64(_mm256_loadu_si256(out), _mm256_permute2x128_si256(lo, hi, 0x20)));
-    _mm256_storeu_si256(out + 1,
-                        _mm256_add_epi64(_mm256_loadu_si256(out + 1), _mm256_permute2x128_si256(lo, hi, 0x31)));
+    addInSampleOrder(evenProducts, oddProducts, acc);
 }
 #endif
 
@@ -505,12 +511,7 @@ __attribute__((target("avx2"))) void clickRunVector(Voice& v, const int32_t* env
     // The 64-bit products in sample order: even samples, odd samples, interleaved.
     const __m256i evenProducts = _mm256_mul_epi32(scaled, amplitude);
     const __m256i oddProducts = _mm256_mul_epi32(_mm256_srli_epi64(scaled, 32), _mm256_srli_epi64(amplitude, 32));
-    const __m256i lo = _mm256_unpacklo_epi64(evenProducts, oddProducts);  // 0 1 | 4 5
-    const __m256i hi = _mm256_unpackhi_epi64(evenProducts, oddProducts);  // 2 3 | 6 7
-    auto* out = reinterpret_cast<__m256i*>(highAcc);
-    _mm256_storeu_si256(out, _mm256_add_epi64(_mm256_loadu_si256(out), _mm256_permute2x128_si256(lo, hi, 0x20)));
-    _mm256_storeu_si256(out + 1,
-                        _mm256_add_epi64(_mm256_loadu_si256(out + 1), _mm256_permute2x128_si256(lo, hi, 0x31)));
+    addInSampleOrder(evenProducts, oddProducts, highAcc);
     int32_t sums[wheel::kRun];
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums), sum);
     v.clickPhase += static_cast<uint32_t>(sums[length - 1]);

@@ -19,9 +19,9 @@ public:
     // "chord-phz12", "chord-dlyln", "retrigger" and "retrigger-click" (the
     // chord struck again every block, so that voices attack and release
     // all the time), and program 0 as construction loads it
-    // ("program0-silence", "program0-chord"); "thirty-two-voices":
-    // keys struck and let go in turn in the three divisions with the longest
-    // releases, as many voices sounding as the held limit allows.
+    // ("program0-silence", "program0-chord"); "thirty-two-voices": the
+    // whole voice pool sounding with the longest attacks and releases,
+    // voices ending and starting in every block.
     explicit BenchOrgan(const std::string& scenario);
 
     void renderBlock();

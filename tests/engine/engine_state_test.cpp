@@ -2,8 +2,10 @@
 // voice stealing and the pool, wheel reference counts, the ramp bank.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -514,3 +516,64 @@ TEST(EngineSetup, TheEngineWorksFromTheValuesTheDisplayShows) {
 }
 
 }  // namespace
+
+// The render in runs mixes every voice with the vector unit or with the
+// portable loops: both must give the same samples for every form of mix
+// (every count of low-band wheels, and folded keys), with every drawbar out,
+// the crossover off and across its range, and voices attacking, held and
+// releasing. The test checks that its keys reach every form.
+TEST(EngineRuns, VectorAndPortableMixesGiveTheSameSamples) {
+    if (!vectorUnitAvailable()) GTEST_SKIP() << "no vector unit: only the portable path runs here";
+    struct Registration {
+        int wheelSet;       // step of 4
+        int crossoverStep;  // -1: crossover off
+    };
+    std::vector<Registration> cases = {{2, -1}};
+    const int top = param::highestStep(param::kXOvrFreq);
+    for (int wheelSet : {0, 3, 4})
+        for (int q = 0; q <= 8; ++q) cases.push_back({wheelSet, top * q / 8});
+    const std::vector<Midi> keysDown = {
+        OrganRig::noteOn(1, 36),     OrganRig::noteOn(1, 55),       OrganRig::noteOn(1, 67),
+        OrganRig::noteOn(1, 79),     OrganRig::noteOn(1, 96, 60, 100), OrganRig::noteOn(2, 30, 90),
+        OrganRig::noteOn(2, 48),     OrganRig::noteOn(2, 62),       OrganRig::noteOn(2, 85, 100, 31),
+        OrganRig::noteOn(3, 24),     OrganRig::noteOn(3, 43, 70, 5)};
+    const std::vector<Midi> keysUp = {OrganRig::noteOff(1, 67), OrganRig::noteOff(2, 30, 17),
+                                      OrganRig::noteOff(3, 24)};
+    // The vector unit is chosen when an organ is made: every vector organ first.
+    std::vector<std::unique_ptr<OrganRig>> vectors, portables;
+    for (std::size_t n = 0; n < cases.size(); ++n) vectors.push_back(std::make_unique<OrganRig>());
+    vector_unit::disableForTests();
+    for (std::size_t n = 0; n < cases.size(); ++n) portables.push_back(std::make_unique<OrganRig>());
+    bool formSeen[voice::kFoldedMix + 1] = {};
+    for (std::size_t n = 0; n < cases.size(); ++n) {
+        const Registration& r = cases[n];
+        OrganRig& vector = *vectors[n];
+        OrganRig& portable = *portables[n];
+        for (OrganRig* rig : {&vector, &portable}) {
+            for (int d = 0; d < param::kManualDrawbarCount; ++d) {
+                rig->setStep(param::kUpperDrawbars + d, 8, 8);
+                rig->setStep(param::kLowerDrawbars + d, 8 - d % 3, 8);
+            }
+            for (int d = 0; d < param::kPedalDrawbarCount; ++d) rig->setStep(param::kPedalDrawbars + d, 8, 8);
+            rig->setStep(param::kWhlMode, r.wheelSet, 4);
+            rig->setParameter(param::kXOvrEnb, r.crossoverStep >= 0 ? 1.0f : 0.0f);
+            rig->setStep(param::kXOvrFreq, std::max(r.crossoverStep, 0), top);
+            for (int i : {param::kUPrcEnb, param::kLPrcEnb, param::kPPrcEnb, param::kUClckEnb, param::kLClckEnb})
+                rig->setParameter(i, 1.0f);
+            rig->send(keysDown);
+        }
+        for (int block = 0; block < 24; ++block) {
+            if (block == 12)
+                for (OrganRig* rig : {&vector, &portable}) rig->send(keysUp);
+            const Block a = vector.render(256);
+            const Block b = portable.render(256);
+            for (const Voice& v : vector.inspect().voices().pool)
+                if (v.state != voice::kFree && v.division != division::kPedal) formSeen[v.mixForm] = true;
+            for (int c = 0; c < Organ::kOutputs; ++c)
+                ASSERT_EQ(a.out[c], b.out[c]) << "wheel set " << r.wheelSet << ", crossover step "
+                                              << r.crossoverStep << ": output " << c << " of block " << block;
+        }
+    }
+    for (int form = 0; form <= voice::kFoldedMix; ++form)
+        EXPECT_TRUE(formSeen[form]) << "no voice mixed in form " << form;
+}

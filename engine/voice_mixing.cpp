@@ -376,16 +376,22 @@ __attribute__((target("avx2"))) void manualRunVector(const Voice& v, const ToneW
     addScaled(s.high0, s.high1, envelope, g, highAcc);
 }
 
+template <int... d>
+VARNOXEL_AVX2_INLINE void unfoldedPedalRunSums(const int32_t* first, const int64_t* level, __m256i& s0,
+                                               __m256i& s1, std::integer_sequence<int, d...>) {
+    (addTerm(s0, s1, first + tables::kFootage[d].offset * wheel::kRun, level[d]), ...);
+}
+
 __attribute__((target("avx2"))) void pedalRunVector(const Voice& v, const ToneWheelBank& wheels,
                                                     const int32_t* envelope, int64_t* acc) {
     __m256i s0 = _mm256_setzero_si256();
     __m256i s1 = s0;
     const int64_t* level = v.drawbarLevels;
-    for (int d = 0; d < voice::kPedalDrawbars; ++d)
-        addTerm(s0, s1,
-                v.mixForm != voice::kFoldedMix ? v.firstRun + tables::kFootage[d].offset * wheel::kRun
-                                               : wheels.runSample[v.wheels[d]],
-                level[d]);
+    if (v.mixForm != voice::kFoldedMix) {
+        unfoldedPedalRunSums(v.firstRun, level, s0, s1, std::make_integer_sequence<int, voice::kPedalDrawbars>{});
+    } else {
+        for (int d = 0; d < voice::kPedalDrawbars; ++d) addTerm(s0, s1, wheels.runSample[v.wheels[d]], level[d]);
+    }
     addScaled(s0, s1, envelope, _mm256_set1_epi64x(v.velocityGain), acc);
 }
 #endif
@@ -632,8 +638,8 @@ void Organ::renderDivisionRun(VoiceLists& lists, int32_t step, int32_t length) {
         v->envelope = envelope[length - 1];
         mixVoiceRun<kManual, PercussionPhase::attack>(*v, envelope, step, length, wheels, r);
         if constexpr (kManual)
-            clickRun(wheels.usesVectorUnit(), *v, envelope, length, ramps.current(v->registration + ramp::kClickDownOffset), click.settings,
-                     r.high);
+            clickRun(wheels.usesVectorUnit(), *v, envelope, length,
+                     ramps.current(v->registration + ramp::kClickDownOffset), click.settings, r.high);
     }
 
     for (ListLink* link = lists.held.first(); link != lists.held.end(); link = link->next)

@@ -84,7 +84,7 @@ extern template void modulatePhaser<12>(const ModulationBlock&, const Modulation
 
 // The delay line's LFO offsets take the same path as the phasers.
 void modulateDelayLine(const ModulationBlock& block, const ModulationControls& controls, uint32_t& lfoPhase,
-                       DelayLines& lines, PhaserPath path = fastestPhaserPath());
+                       DelayLines& lines, PhaserPath path);
 
 // What the effects keep from block to block: the LFO phase the three
 // effects share (it stands still under Off), the phaser stages and the

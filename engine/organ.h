@@ -22,7 +22,6 @@
 #include "engine/percussion.h"
 #include "engine/setup_tables.h"
 #include "engine/tonewheels.h"
-#include "engine/vector_unit.h"
 #include "engine/voices.h"
 #include "midi/event_queue.h"
 #include "midi/keyboard_routing.h"
@@ -203,7 +202,6 @@ private:
         int32_t dryGainQ30 = 0;
         bool gainsDue = true;  // the ramps moved: master, wet and dry gain follow at the next even sample
         output::BandRoutine bandRoutine = nullptr;
-        bool vectorConversion = vectorUnitAvailable();  // the conversions' path, chosen once
         float outputGain = 0;
         int32_t unwrittenFrames = 0;  // silent frames at the start of the piece, not yet written (-1: none)
     };

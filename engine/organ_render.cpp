@@ -66,12 +66,14 @@ void Organ::render(float* const outputs[kOutputs], int32_t frames) {
             continue;
         }
         buffers.clear(0, renderState.unwrittenFrames);
+        // The organ's choice of path, made with its wheel bank.
+        const bool vectorUnit = tones.wheels.usesVectorUnit();
         modulation.routine({buffers.low, buffers.high, buffers.lowPerc, buffers.highPerc, count, silent},
                            controls, modulation.state);
         renderState.bandRoutine(out[0], out[1], buffers.low, buffers.high, count, renderState.outputGain,
-                                renderState.vectorConversion);
+                                vectorUnit);
         output::convertPedal(out[2], out[3], buffers.pedal, count, renderState.outputGain,
-                             renderState.vectorConversion);
+                             vectorUnit);
     }
 }
 

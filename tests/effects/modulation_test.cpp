@@ -54,7 +54,7 @@ struct Effects {
             case Routine::Off: fx::modulateOff(block); break;
             case Routine::Phz8: fx::modulatePhaser<8>(block, controls, lfoPhase, phaser, fx::fastestPhaserPath()); break;
             case Routine::Phz12: fx::modulatePhaser<12>(block, controls, lfoPhase, phaser, fx::fastestPhaserPath()); break;
-            case Routine::DlyLn: fx::modulateDelayLine(block, controls, lfoPhase, lines); break;
+            case Routine::DlyLn: fx::modulateDelayLine(block, controls, lfoPhase, lines, fx::fastestPhaserPath()); break;
         }
     }
 

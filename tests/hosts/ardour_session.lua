@@ -4,7 +4,9 @@
 --   ardour7-lua ardour_session.lua reopen DIR NAME
 -- Ardour finds the plug-in only through its scanner's cache of the folders in
 -- its Linux VST search path (plugin-path-lxvst in the caller's configuration).
--- Every problem ends the tool with a "FAIL:" line and exit status 1.
+-- Every problem ends the tool with a "FAIL:" line and exit status 1. Both
+-- modes print every parameter's value as "parameter INDEX VALUE" lines, for
+-- the caller to compare.
 
 local mode, dir, name = arg[1], arg[2], arg[3]
 local rate = 48000
@@ -30,6 +32,13 @@ local function instrument_of(route)
     fail(plugin_name .. " has " .. plugin:parameter_count() .. " parameters in Ardour, expected 74")
   end
   return proc
+end
+
+-- Nine significant digits tell any two single-precision values apart.
+local function print_parameters(proc)
+  for index = 0, 73 do
+    print(string.format("parameter %d %.9g", index, ARDOUR.LuaAPI.get_processor_param(proc, index)))
+  end
 end
 
 -- The performance, in beats at Ardour's default 120 beats per minute (half a
@@ -100,6 +109,7 @@ local function build()
     fail("cannot set parameter " .. marker_parameter)
   end
   write_performance(track)
+  print_parameters(proc)
 end
 
 -- In the reopened session: the plug-in, its parameter and the range are back.
@@ -113,6 +123,7 @@ local function verify()
   end
   local range = Session:locations():session_range_location()
   if range == nil or range:_end():samples() ~= 8 * rate then fail("the reopened session lost its range") end
+  print_parameters(proc)
 end
 
 -- Lua's references to tracks and plug-ins must be gone before the session

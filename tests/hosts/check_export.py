@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Checks Ardour's export of the session that ardour_session.lua writes.
 
-  check_export.py EXPORT.wav [--same-as OTHER.wav] [--levels]
+  check_export.py EXPORT.wav [--like OTHER.wav] [--levels]
 
 The session plays, at 48 kHz: an upper-manual chord C5 E5 G5 (channel 1), the
 lower-manual F#3 (channel 2) and the pedal C2 (channel 3) from 0 to 6 s, with
@@ -11,8 +11,16 @@ out the upper 4' drawbar at 2 s and program 3 (no upper 8', an upper 2') at
 drawbar is a tonewheel at an equal-tempered key: 8' the key itself, 4' an
 octave up, 2' two, 1' three. The check finds each expected tonewheel as a
 spectral peak where it should sound and misses it where it should not, times
-the changes, and wants silence after the release. --same-as also wants the
-same samples as another export; --levels prints what was measured.
+the changes, and wants silence after the release. --like also wants every
+measured level within LIKE_DB of another export's; --levels prints what was
+measured.
+
+Two exports of one session need not be the same to the sample: Ardour
+starts the export after a number of silent frames that depends on its
+timing (102144 or 102128 were seen), and the organ's modulation LFO runs
+on through silence, so the phaser stands elsewhere when the keys go down.
+The levels of the tonewheels, measured over whole segments, do not move
+with it.
 """
 import struct
 import sys
@@ -23,6 +31,7 @@ RATE = 48000
 PRESENT_DB = -50.0  # a sounding drawbar of these parts peaks at -40 dBFS or more
 ABSENT_DB = -62.0   # a silent one stays below -65 dBFS (tonewheel leakage, modulation)
 TIME_TOLERANCE = 0.03
+LIKE_DB = 0.5       # a drawbar one step off moves its tonewheel by 2 dB or more
 
 UPPER = {72: "upper C5 8'", 76: "upper E5 8'", 79: "upper G5 8'"}
 UPPER_4FT = {88: "upper E5 4'"}  # C5's 4' tonewheel leaks in at -50 dBFS
@@ -113,7 +122,13 @@ def change_levels(audio, key, expected, direction):
     return (early, late) if direction > 0 else (late, early)
 
 
-def check(path, same_as, show_levels):
+def sounding_levels(audio):
+    """Every tonewheel that should sound, by segment: {(what, key): dBFS}."""
+    return {(what, key): peak_db(audio, start, end, key)
+            for what, start, end, present, _ in SEGMENTS for key in present}
+
+
+def check(path, like, show_levels):
     audio = read_wav(path)
     problems = []
     if len(audio) < 8 * RATE:
@@ -150,14 +165,16 @@ def check(path, same_as, show_levels):
     if held < -30.0 or tail > -100.0:
         problems.append(f"the keys go up at {RELEASE} s: the export peaks at {held:.1f} dBFS just before and at "
                         f"{tail:.1f} dBFS from {RELEASE + RELEASED_AFTER} s on, expected at least -30 and at most -100")
-    if same_as is not None:
-        other = read_wav(same_as)
+    if like is not None:
+        other = read_wav(like)
         if other.shape != audio.shape:
-            problems.append(f"{len(audio)} frames, {same_as} has {len(other)}")
-        elif not np.array_equal(other, audio):
-            frames = np.nonzero((other != audio).any(axis=1))[0]
-            problems.append(f"differs from {same_as} in {len(frames)} frames from {frames[0] / RATE:.4f} s on, "
-                            f"by up to {np.abs(other - audio).max():.3g}")
+            problems.append(f"{len(audio)} frames, {like} has {len(other)}")
+        else:
+            theirs = sounding_levels(other)
+            for (what, key), level in sounding_levels(audio).items():
+                if abs(level - theirs[what, key]) > LIKE_DB:
+                    problems.append(f"{what}: {key_hz(key):.1f} Hz at {level:.2f} dBFS, {like} has it at "
+                                    f"{theirs[what, key]:.2f} (at most {LIKE_DB} dB apart expected)")
     return problems
 
 
@@ -165,15 +182,15 @@ def main(argv):
     args = argv[1:]
     show_levels = "--levels" in args
     args = [a for a in args if a != "--levels"]
-    same_as = None
-    if len(args) == 3 and args[1] == "--same-as":
-        same_as = args[2]
+    like = None
+    if len(args) == 3 and args[1] == "--like":
+        like = args[2]
         args = args[:1]
     if len(args) != 1:
-        print("usage: check_export.py EXPORT.wav [--same-as OTHER.wav] [--levels]", file=sys.stderr)
+        print("usage: check_export.py EXPORT.wav [--like OTHER.wav] [--levels]", file=sys.stderr)
         return 2
     try:
-        problems = check(args[0], same_as, show_levels)
+        problems = check(args[0], like, show_levels)
     except (OSError, ValueError) as error:
         problems = [str(error)]
     for problem in problems:

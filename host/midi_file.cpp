@@ -71,20 +71,34 @@ int dataBytesOf(std::uint8_t status) {
     return (kind == 0xC0 || kind == 0xD0) ? 1 : 2;
 }
 
+// The track's end: its end-of-track event, or its last event.
+void noteTrackEnd(MidiSequence& out, std::uint64_t tick, std::size_t offset) {
+    if (tick < out.endTick) return;
+    out.endTick = tick;
+    out.endOffset = static_cast<std::uint32_t>(offset);
+}
+
 void readTrack(Reader& in, std::uint16_t track, MidiSequence& out) {
     std::uint64_t tick = 0;
+    std::size_t lastEvent = in.pos();
+    // Running status continues across meta and system-exclusive events, as
+    // common readers allow, though the format cancels it there.
     std::uint8_t runningStatus = 0;
+    bool inSystemExclusive = false;  // a message continued in F7 packets
     while (!in.atEnd()) {
         tick += in.variable("delta time");
         std::size_t eventStart = in.pos();
+        lastEvent = eventStart;
         std::uint8_t first = in.byte("event");
         if (first == 0xFF) {
             std::uint8_t type = in.byte("meta event type");
             std::uint32_t length = in.variable("meta event length");
             std::size_t dataStart = in.pos();
             in.skip(length, "meta event");
-            runningStatus = 0;
-            if (type == 0x2F) return;  // end of track; anything after it is ignored
+            if (type == 0x2F) {  // anything after the end of track is ignored
+                noteTrackEnd(out, tick, eventStart);
+                return;
+            }
             if (type == 0x51) {
                 if (length != 3)
                     throw ParseError{dataStart,
@@ -98,8 +112,14 @@ void readTrack(Reader& in, std::uint16_t track, MidiSequence& out) {
             continue;
         }
         if (first == 0xF0 || first == 0xF7) {
-            in.skip(in.variable("system-exclusive length"), "system-exclusive event");
-            runningStatus = 0;
+            std::uint32_t length = in.variable("system-exclusive length");
+            std::size_t dataStart = in.pos();
+            in.skip(length, "system-exclusive event");
+            if (first == 0xF0 || !inSystemExclusive) ++out.systemExclusive;
+            // A packet that does not end in F7 continues in the next F7 event.
+            const bool ended = length > 0 && in.byteAt(dataStart + length - 1) == 0xF7;
+            if (first == 0xF0) inSystemExclusive = !ended;
+            else if (inSystemExclusive) inSystemExclusive = !ended;
             continue;
         }
         if (first > 0xF0)
@@ -129,33 +149,36 @@ void readTrack(Reader& in, std::uint16_t track, MidiSequence& out) {
         message.size = static_cast<std::uint8_t>(size);
         out.messages.push_back(message);
     }
+    noteTrackEnd(out, tick, lastEvent);
 }
 
-void parse(std::span<const std::uint8_t> bytes, MidiSequence& out) {
-    Reader in(bytes, 0, bytes.size(), "the file");
+// The Standard MIDI File in [begin, end) of bytes; limit names where it ends.
+void parse(std::span<const std::uint8_t> bytes, std::size_t begin, std::size_t end, const char* limit,
+           MidiSequence& out) {
+    Reader in(bytes, begin, end, limit);
     static const char kHeaderTag[] = "MThd";
     for (int i = 0; i < 4; ++i)
         if (in.byte("header tag") != static_cast<std::uint8_t>(kHeaderTag[i]))
-            throw ParseError{0, "not a Standard MIDI File (no MThd header)"};
+            throw ParseError{begin, "not a Standard MIDI File (no MThd header)"};
     std::uint32_t headerLength = in.bigEndian(4, "header length");
     if (headerLength < 6)
-        throw ParseError{4, "header length " + std::to_string(headerLength) + " is below 6"};
+        throw ParseError{begin + 4, "header length " + std::to_string(headerLength) + " is below 6"};
     if (headerLength > in.left())
-        throw ParseError{4,
-                         "header length " + std::to_string(headerLength) + " runs past the end of the file"};
+        throw ParseError{begin + 4,
+                         "header length " + std::to_string(headerLength) + " runs past the end of " + limit};
     std::size_t headerEnd = in.pos() + headerLength;
     out.format = static_cast<int>(in.bigEndian(2, "header"));
     out.trackCount = static_cast<int>(in.bigEndian(2, "header"));
     out.division = static_cast<std::uint16_t>(in.bigEndian(2, "header"));
-    if (out.format == 2) throw ParseError{8, "format 2 (independent sequences) is not supported"};
-    if (out.format > 2) throw ParseError{8, "unknown format " + std::to_string(out.format)};
+    if (out.format == 2) throw ParseError{begin + 8, "format 2 (independent sequences) is not supported"};
+    if (out.format > 2) throw ParseError{begin + 8, "unknown format " + std::to_string(out.format)};
     if (out.division & 0x8000) {
         int fps = -static_cast<int>(static_cast<std::int8_t>(out.division >> 8));
         if ((fps != 24 && fps != 25 && fps != 29 && fps != 30) || (out.division & 0xFF) == 0)
-            throw ParseError{12, "SMPTE division with " + std::to_string(fps) + " frames per second and " +
+            throw ParseError{begin + 12, "SMPTE division with " + std::to_string(fps) + " frames per second and " +
                                      std::to_string(out.division & 0xFF) + " ticks per frame"};
     } else if (out.division == 0) {
-        throw ParseError{12, "division of 0 ticks per quarter note"};
+        throw ParseError{begin + 12, "division of 0 ticks per quarter note"};
     }
     in.skip(static_cast<std::uint32_t>(headerEnd - in.pos()), "header");
 
@@ -170,7 +193,7 @@ void parse(std::span<const std::uint8_t> bytes, MidiSequence& out) {
         std::uint32_t length = in.bigEndian(4, "chunk header");
         if (length > in.left())
             throw ParseError{chunkStart + 4, "chunk length " + std::to_string(length) +
-                                                 " runs past the end of the file (" +
+                                                 " runs past the end of " + limit + " (" +
                                                  std::to_string(in.left()) + " bytes left)"};
         std::size_t chunkEnd = in.pos() + length;
         if (tag[0] == 'M' && tag[1] == 'T' && tag[2] == 'r' && tag[3] == 'k') {
@@ -183,12 +206,45 @@ void parse(std::span<const std::uint8_t> bytes, MidiSequence& out) {
     }
 }
 
+bool hasTag(std::span<const std::uint8_t> bytes, std::size_t at, const char* tag) {
+    if (bytes.size() < at + 4) return false;
+    for (int i = 0; i < 4; ++i)
+        if (bytes[at + i] != static_cast<std::uint8_t>(tag[i])) return false;
+    return true;
+}
+
+// A RIFF RMID file: the Standard MIDI File is its "data" chunk. RIFF
+// lengths are little-endian and chunks are padded to even lengths.
+void parseRmid(std::span<const std::uint8_t> bytes, MidiSequence& out) {
+    if (!hasTag(bytes, 8, "RMID")) throw ParseError{0, "not a Standard MIDI File (no MThd header)"};
+    Reader in(bytes, 12, bytes.size(), "the file");
+    while (!in.atEnd()) {
+        std::size_t chunkStart = in.pos();
+        char tag[4];
+        for (char& c : tag) c = static_cast<char>(in.byte("RIFF chunk header"));
+        std::uint32_t length = 0;
+        for (int i = 0; i < 4; ++i) length |= static_cast<std::uint32_t>(in.byte("RIFF chunk header")) << (8 * i);
+        if (length > in.left())
+            throw ParseError{chunkStart + 4, "RIFF chunk length " + std::to_string(length) +
+                                                 " runs past the end of the file (" +
+                                                 std::to_string(in.left()) + " bytes left)"};
+        if (tag[0] == 'd' && tag[1] == 'a' && tag[2] == 't' && tag[3] == 'a')
+            return parse(bytes, in.pos(), in.pos() + length, "the RMID data chunk", out);
+        in.skip(length, "RIFF chunk");
+        if (length % 2 != 0 && !in.atEnd()) in.skip(1, "RIFF chunk");
+    }
+    throw ParseError{bytes.size(), "an RMID file without a data chunk"};
+}
+
 }  // namespace
 
 MidiReadResult readMidiFile(std::span<const std::uint8_t> bytes) noexcept {
     MidiReadResult result;
     try {
-        parse(bytes, result.sequence);
+        if (hasTag(bytes, 0, "RIFF"))
+            parseRmid(bytes, result.sequence);
+        else
+            parse(bytes, 0, bytes.size(), "the file", result.sequence);
         result.ok = true;
     } catch (const ParseError& e) {
         result.errorOffset = e.offset;

@@ -12,7 +12,8 @@
 namespace host {
 
 // A channel message (note, controller, program, pressure, pitch bend).
-// System-exclusive and meta events are skipped, tempo changes kept apart.
+// System-exclusive and meta events are skipped (the system-exclusive ones
+// counted), tempo changes kept apart.
 struct MidiMessage {
     std::uint64_t tick;    // from the start of its track
     std::uint32_t offset;  // of its first byte in the file (status or data)
@@ -36,6 +37,14 @@ struct MidiSequence {
     // track in the order written.
     std::vector<MidiMessage> messages;
     std::vector<TempoChange> tempo;
+    // Where the file ends: the latest tick at which a track ends (its
+    // end-of-track event, or its last event in a track without one), and
+    // the offset of that track's last event.
+    std::uint64_t endTick = 0;
+    std::uint32_t endOffset = 0;
+    // System-exclusive messages, each counted once however many packets it
+    // is written in; escapes (F7 events outside a message) count one each.
+    std::uint32_t systemExclusive = 0;
 };
 
 struct MidiReadResult {
@@ -45,6 +54,8 @@ struct MidiReadResult {
     MidiSequence sequence;
 };
 
+// Reads a Standard MIDI File, or one wrapped in a RIFF RMID file (its "data"
+// chunk). Offsets in errors count from the start of the whole file.
 MidiReadResult readMidiFile(std::span<const std::uint8_t> bytes) noexcept;
 
 }  // namespace host

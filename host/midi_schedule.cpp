@@ -92,6 +92,16 @@ ScheduleResult scheduleMidi(const MidiSequence& sequence, std::uint32_t sampleRa
                 frameOf(units, base.denominator, sampleRate), m->size, {m->data[0], m->data[1], m->data[2]}};
             result.events.push_back(event);
         }
+        if (!result.events.empty()) result.length = result.events.back().frame + 1;
+        if (sequence.endTick > 0) {
+            while (!base.smpte && nextTempo < tempo.size() && tempo[nextTempo].tick <= sequence.endTick) {
+                if (!advance(tempo[nextTempo].tick, sequence.endOffset)) return result;
+                micros = tempo[nextTempo].microsPerQuarter;
+                ++nextTempo;
+            }
+            if (!advance(sequence.endTick, sequence.endOffset)) return result;
+            result.length = std::max(result.length, frameOf(units, base.denominator, sampleRate) + 1);
+        }
         result.ok = true;
     } catch (const std::bad_alloc&) {
         result.events.clear();

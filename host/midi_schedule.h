@@ -23,6 +23,9 @@ struct ScheduleResult {
     // Ordered by frame; messages at the same time keep their file order
     // (tracks in order, then as written within a track).
     std::vector<TimedMidiEvent> events;
+    // Frames from the start to just after the file's end, the later of its
+    // last event and its last end-of-track; 0 for a file without either.
+    std::uint64_t length = 0;
 };
 
 // Sequences longer than this, and higher rates, are refused; the limits

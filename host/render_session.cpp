@@ -27,8 +27,11 @@ std::string startSession(PluginInstance& plugin, const SessionSettings& settings
 
 std::uint64_t renderLength(const std::vector<TimedMidiEvent>& events, std::uint32_t sampleRate,
                            double tailSeconds) {
-    std::uint64_t end = events.empty() ? 0 : events.back().frame + 1;
-    return end + static_cast<std::uint64_t>(std::llround(tailSeconds * sampleRate));
+    return renderLength(events.empty() ? 0 : events.back().frame + 1, sampleRate, tailSeconds);
+}
+
+std::uint64_t renderLength(std::uint64_t length, std::uint32_t sampleRate, double tailSeconds) {
+    return length + static_cast<std::uint64_t>(std::llround(tailSeconds * sampleRate));
 }
 
 VstEvents* BlockEvents::collect(const std::vector<TimedMidiEvent>& events, std::size_t& next,

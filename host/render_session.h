@@ -39,6 +39,8 @@ std::string startSession(PluginInstance& plugin, const SessionSettings& settings
 // Frames from the start to the last event's frame, plus the tail.
 std::uint64_t renderLength(const std::vector<TimedMidiEvent>& events, std::uint32_t sampleRate,
                            double tailSeconds);
+// The given length (a scheduled file's), plus the tail.
+std::uint64_t renderLength(std::uint64_t length, std::uint32_t sampleRate, double tailSeconds);
 
 // Receives each rendered block, one pointer per output channel.
 using BlockSink = std::function<bool(const float* const* channels, int frames)>;

@@ -1,5 +1,6 @@
 #include "host/tool/command_line.h"
 
+#include <array>
 #include <cmath>
 #include <initializer_list>
 #include <string_view>
@@ -14,11 +15,14 @@ const char* const kUsage =
     "                     [--can-do TEXT]... [--sweep INDEX=STEPS]... [--editor-rect] [--host-log]\n"
     "  varnoxel-host render PLUGIN (--midi FILE.mid | --demo) --out FILE.wav [--raw FILE]\n"
     "                     [--program N] [--set INDEX=VALUE]... [--rate HZ] [--block N]\n"
-    "                     [--tail SECONDS] [--config FILE] [--host-log]\n"
+    "                     [--tail SECONDS] [--config FILE] [--channels U,L,P]\n"
+    "                     [--merge-channels upper|lower|pedal] [--ignore-program-changes]\n"
+    "                     [--hold-to-end] [--quiet] [--json] [--host-log]\n"
     "  varnoxel-host snapshot PLUGIN --out FILE.png [--panel manual|global] [--page upper|lower|pedal]\n"
     "                     [--drag X0,Y0,X1,Y1] [--reopen N] [--program N] [--set INDEX=VALUE]...\n"
     "                     [--config FILE] [--host-log]\n"
     "  varnoxel-host play PLUGIN [--program N] [--set INDEX=VALUE]... [--config FILE]\n"
+    "                     [--channels U,L,P] [--ignore-program-changes]\n"
     "                     [--client-name NAME] [--connect] [--no-editor] [--duration SECONDS]\n"
     "                     [--verbose]\n"
     "  varnoxel-host validate PLUGIN [--level 1..10] [--seed N] [--minutes M] [--only NAME]...\n"
@@ -30,6 +34,15 @@ const char* const kUsage =
     "file (and raw little-endian floats with --raw). --config FILE runs a copy of the plug-in\n"
     "with FILE beside it as its configuration file Varnoxel.tcv. --host-log prints every call\n"
     "the plug-in made to the host. Defaults: 44100 Hz, blocks of 512 frames, 2 s of tail.\n"
+    "The render lasts to the later of the file's last event and its last end-of-track, then\n"
+    "the tail; notes still sounding there are released (--hold-to-end lets them sound on and\n"
+    "cuts them at the end of the tail). --channels U,L,P plays channel U on the upper manual,\n"
+    "L on the lower and P on the pedals (no other channel sounds), --merge-channels DIVISION\n"
+    "every channel's notes on one division; --ignore-program-changes keeps the registration\n"
+    "of --program and --set. After the summary, warnings on standard error say what the\n"
+    "organ did not use (notes on channels no division takes, system-exclusive messages,\n"
+    "controllers, pressure) and which outputs peak above 0 dBFS; --quiet leaves them out,\n"
+    "--json prints the summary and the warnings as one JSON object.\n"
     "snapshot opens the editor in a window of the tool's own (X11 on Linux, needing DISPLAY),\n"
     "clicks the given tabs and drags from X0,Y0 to X1,Y1 with real mouse input, and saves what\n"
     "the window shows as a PNG file; --reopen N opens and closes the editor N times first.\n"
@@ -103,6 +116,20 @@ bool readClientName(std::string_view text, ToolOptions& o) {
     return true;
 }
 
+// "U,L,P": three distinct channels 1..16.
+bool readChannels(std::string_view text, ToolOptions& o) {
+    std::array<int, 3> channels{};
+    for (int k = 0; k < 3; ++k) {
+        std::size_t comma = k < 2 ? text.find(',') : text.size();
+        if (comma == std::string_view::npos || !readInt(text.substr(0, comma), 1, 16, channels[k]))
+            return false;
+        text = text.substr(comma == text.size() ? comma : comma + 1);
+    }
+    if (channels[0] == channels[1] || channels[0] == channels[2] || channels[1] == channels[2]) return false;
+    o.channels = channels;
+    return true;
+}
+
 // A day at most: a typing slip of a few zeros stays a mistake.
 constexpr double kMaxPlaySeconds = 86400;
 
@@ -172,6 +199,15 @@ const Option kOptions[] = {
      [](std::string_view t, ToolOptions& o) {
          return readInt(t, 1, host::kMaxBlockSize, o.session.blockSize);
      }},
+    {"--channels", kRender | kPlay, kValue, readChannels},
+    {"--ignore-program-changes", kRender | kPlay, kSwitch, turnOn<&ToolOptions::ignoreProgramChanges>},
+    {"--merge-channels", kRender, kValue,
+     [](std::string_view t, ToolOptions& o) {
+         return (o.mergeDivision = indexOf(t, {"upper", "lower", "pedal"})) >= 0;
+     }},
+    {"--hold-to-end", kRender, kSwitch, turnOn<&ToolOptions::holdToEnd>},
+    {"--quiet", kRender, kSwitch, turnOn<&ToolOptions::quiet>},
+    {"--json", kRender, kSwitch, turnOn<&ToolOptions::json>},
     {"--tail", kRender, kValue,
      [](std::string_view t, ToolOptions& o) {
          double seconds = 0;
@@ -213,6 +249,7 @@ const Option kOptions[] = {
 std::string renderNeeds(const ToolOptions& o) {
     if (o.demo == !o.midiFile.empty()) return "render needs exactly one of --midi FILE and --demo";
     if (o.outFile.empty()) return "render needs --out FILE.wav";
+    if (o.json && o.hostLog) return "--json and --host-log do not go together";
     return {};
 }
 

@@ -1,6 +1,7 @@
 // The tool's commands and options.
 #pragma once
 
+#include <array>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,11 +26,21 @@ struct ToolOptions {
     // render and snapshot
     std::string outFile;
 
+    // render and play: the file's (or the keyboard's) 1-based channel for
+    // the upper manual, the lower manual and the pedals; all 0: the
+    // plug-in's own routing.
+    std::array<int, 3> channels = {0, 0, 0};
+    bool ignoreProgramChanges = false;
+
     // render
     std::string midiFile;
     bool demo = false;
     std::string rawFile;
     double tailSeconds = 2.0;
+    int mergeDivision = -1;  // 0 upper, 1 lower, 2 pedal: every channel's notes there
+    bool holdToEnd = false;  // notes held at the file's end sound on into the tail
+    bool quiet = false;      // no warnings
+    bool json = false;       // the summary as one JSON object
 
     // snapshot
     host::SnapshotOptions snapshot;

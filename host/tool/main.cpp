@@ -22,8 +22,10 @@
 
 int main(int argc, char** argv) {
 #ifdef _WIN32
-    // The output must be the same bytes as on Linux: no CR before each LF.
+    // The output must be the same bytes as on Linux: no CR before each LF,
+    // on either stream.
     _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
     // A plug-in that fails must not leave the process waiting on a box.
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
 #endif

@@ -8,6 +8,7 @@
 #include "host/text_format.h"
 #include "host/tool/info_command.h"
 #include "host/tool/plugin_loader.h"
+#include "host/tool/render_summary.h"
 #include "host/wav_writer.h"
 
 #ifdef _WIN32
@@ -82,7 +83,25 @@ private:
     int shown_ = -1;
 };
 
+// The configuration the plug-in reads: --config, else the file beside it.
+std::string configurationPath(const ToolOptions& options) {
+    if (!options.configFile.empty()) return options.configFile;
+    const std::string& plugin = options.plugin;
+    const std::size_t slash = plugin.find_last_of("/\\");
+    return (slash == std::string::npos ? std::string() : plugin.substr(0, slash + 1)) + kConfigurationFileName;
+}
+
 }  // namespace
+
+host::DeliveryPlan deliveryPlan(const ToolOptions& options) {
+    host::DeliveryPlan plan;
+    plan.organ = host::organ::routingFromFile(configurationPath(options));
+    plan.fileChannels = options.channels;
+    plan.mergeDivision = options.mergeDivision;
+    plan.ignoreProgramChanges = options.ignoreProgramChanges;
+    plan.releaseAtEnd = !options.holdToEnd;
+    return plan;
+}
 
 int runRender(const ToolOptions& options) {
     std::string error;
@@ -99,14 +118,29 @@ int runRender(const ToolOptions& options) {
     host::ScheduleResult scheduled = host::scheduleMidi(sequence, options.session.sampleRate);
     if (!scheduled.ok)
         return fail((options.demo ? std::string("demo") : options.midiFile) + ": " + scheduled.error);
-    const std::uint64_t frames =
-        host::renderLength(scheduled.events, options.session.sampleRate, options.tailSeconds);
 
     LoadedPlugin loaded;
     if (!loadPlugin(options.plugin, options.configFile, loaded, error)) return fail(error);
     host::PluginInstance& plugin = *loaded.instance;
     const int channels = plugin.effect()->numOutputs;
     if (channels == 0) return fail("the plug-in has no outputs");
+
+    RenderFacts facts;
+    facts.fromFile = !options.demo;
+    facts.systemExclusive = sequence.systemExclusive;
+    facts.plan = deliveryPlan(options);
+    facts.plan.programs = plugin.effect()->numPrograms;
+    // The demo is no file: it has no end of its own to release notes at.
+    facts.plan.releaseAtEnd = facts.plan.releaseAtEnd && facts.fromFile;
+    facts.plan.endFrame = scheduled.length == 0 ? 0 : scheduled.length - 1;
+    const std::vector<host::TimedMidiEvent> events =
+        host::deliverEvents(scheduled.events, facts.plan, facts.counts);
+    if (options.demo) facts.counts.cutAtEnd = 0;
+    const std::uint64_t frames = options.demo
+                                     ? host::renderLength(scheduled.events, options.session.sampleRate,
+                                                          options.tailSeconds)
+                                     : host::renderLength(scheduled.length, options.session.sampleRate,
+                                                          options.tailSeconds);
 
     // Files of a failed render are removed, so that no half-written WAV
     // passes for a result.
@@ -130,7 +164,7 @@ int runRender(const ToolOptions& options) {
 
     ProgressBar bar;
     host::RenderOutcome outcome = host::renderSession(
-        plugin, options.session, scheduled.events, frames,
+        plugin, options.session, events, frames,
         [&](const float* const* samples, int n) {
             return wav.write(samples, n) && (options.rawFile.empty() || raw.write(samples, n));
         },
@@ -141,28 +175,20 @@ int runRender(const ToolOptions& options) {
     if (!options.rawFile.empty() && !raw.finish(error)) return fail(error);
     outputs.keep = true;
 
-    const double rate = options.session.sampleRate;
-    std::string summary =
-        "rendered " + options.outFile + ": " + host::formatFixed(frames / rate, 3) + " s (" +
-        host::formatInt(static_cast<std::int64_t>(frames)) + " frames at " +
-        host::formatInt(options.session.sampleRate) + " Hz, " + host::formatInt(channels) + " channels, " +
-        host::formatInt(static_cast<std::int64_t>(scheduled.events.size())) + " events); peak";
-    float overall = 0;
-    for (std::size_t c = 0; c < outcome.peaks.size(); ++c) {
-        summary += (c == 0 ? " " : ", ") + std::string("ch") +
-                   host::formatInt(static_cast<std::int64_t>(c) + 1) + " " +
-                   host::formatFloat(outcome.peaks[c]) + " (" + host::formatDecibels(outcome.peaks[c]) +
-                   " dBFS)";
-        if (outcome.peaks[c] > overall) overall = outcome.peaks[c];
-    }
-    summary += "; overall " + host::formatDecibels(overall) + " dBFS";
-    if (outcome.nonFiniteSamples > 0)
-        summary += "; " + host::formatInt(static_cast<std::int64_t>(outcome.nonFiniteSamples)) +
-                   " samples not finite";
-    summary += "\n";
+    facts.outFile = options.outFile;
+    facts.frames = frames;
+    facts.sampleRate = options.session.sampleRate;
+    facts.events = events.size();
+    facts.peaks = outcome.peaks;
+    facts.nonFiniteSamples = outcome.nonFiniteSamples;
+    const std::vector<std::string> warnings = warningLines(facts);
+
+    std::string summary = (options.json ? jsonSummary(facts, warnings) : summaryLine(facts)) + "\n";
     if (options.hostLog) summary += describeHostLog(plugin.host());
     std::fwrite(summary.data(), 1, summary.size(), stdout);
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    if (!options.quiet)
+        for (const std::string& w : warnings) std::fprintf(stderr, "varnoxel-host: warning: %s\n", w.c_str());
+    return std::fflush(stdout) == 0 && std::fflush(stderr) == 0 ? 0 : 1;
 }
 
 }  // namespace tool

@@ -174,8 +174,9 @@ std::uint32_t le32(const std::string& s, std::size_t at) {
 }
 
 TEST_F(ToolTest, RendersTheDemoToWavAndRawWithTheEventsOnTheirFrames) {
+    // Quiet: the probe lacks the demo's program, which would be a warning.
     Result r = run({"render", HOST_PROBE_PATH, "--demo", "--out", path("demo.wav"), "--raw", path("demo.raw"),
-                    "--block", "333", "--rate", "48000", "--tail", "0.5"});
+                    "--block", "333", "--rate", "48000", "--tail", "0.5", "--quiet"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");  // no progress bar without a terminal
 

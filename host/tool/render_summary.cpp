@@ -132,8 +132,9 @@ std::vector<std::string> warningLines(const RenderFacts& f) {
         lines.push_back(line + " (--hold-to-end lets them sound on)");
     }
     if (c.cutAtEnd > 0)
-        lines.push_back(plural(c.cutAtEnd, "note", "notes") +
-                        " still held at the file's end sound on and are cut at the end of the tail (--hold-to-end)");
+        lines.push_back(plural(c.cutAtEnd, "note", "notes") + " still held at the file's end " +
+                        (c.cutAtEnd == 1 ? "sounds on and is" : "sound on and are") +
+                        " cut at the end of the tail (--hold-to-end)");
     for (std::size_t ch = 0; ch < f.peaks.size(); ++ch)
         if (above(f.peaks[ch]))
             lines.push_back("ch" + formatInt(static_cast<std::int64_t>(ch) + 1) + " peaks at +" +

@@ -16,6 +16,26 @@ int divisionFor(const DeliveryPlan& plan, int channel0, bool note) {
 
 }  // namespace
 
+bool ChannelFilter::apply(std::uint8_t* bytes, std::size_t size) const noexcept {
+    if (size == 0 || bytes[0] < 0x80 || bytes[0] >= 0xF0) return true;
+    if (dropProgramChanges && (bytes[0] & 0xF0) == 0xC0) return false;
+    const int to = target[bytes[0] & 0x0F];
+    if (to < 0) return false;
+    bytes[0] = static_cast<std::uint8_t>((bytes[0] & 0xF0) | to);
+    return true;
+}
+
+ChannelFilter channelFilter(const DeliveryPlan& plan) {
+    ChannelFilter filter;
+    filter.dropProgramChanges = plan.ignoreProgramChanges;
+    for (int c = 0; c < 16; ++c) {
+        const int division = remaps(plan) ? divisionFor(plan, c, false) : -2;
+        const int organChannel = division >= 0 ? plan.organ.channel[division] : 0;
+        filter.target[c] = static_cast<std::int8_t>(division == -2 ? c : organChannel - 1);
+    }
+    return filter;
+}
+
 std::vector<TimedMidiEvent> deliverEvents(const std::vector<TimedMidiEvent>& events, const DeliveryPlan& plan,
                                           DeliveryCounts& counts) {
     std::vector<TimedMidiEvent> out;

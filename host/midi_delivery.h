@@ -8,6 +8,7 @@
 
 #include <array>
 #include <bitset>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -41,6 +42,20 @@ struct DeliveryCounts {
     std::uint64_t sustainsLifted = 0;   // channels whose damper was down at the end, lifted there
     std::uint64_t cutAtEnd = 0;         // notes held at the end, left to sound (hold-to-end)
 };
+
+// The same channel choice for live MIDI: a fixed map, real-time safe.
+struct ChannelFilter {
+    std::array<std::int8_t, 16> target{};  // the organ's 0-based channel for each, or -1
+    bool dropProgramChanges = false;
+
+    // Moves a channel message onto its channel in place; false for one to
+    // leave out. Other messages pass unchanged.
+    bool apply(std::uint8_t* bytes, std::size_t size) const noexcept;
+};
+
+// Of a plan's fileChannels (the keyboard's channels) and program choice;
+// passes every channel unchanged when the plan does not remap.
+ChannelFilter channelFilter(const DeliveryPlan& plan);
 
 // events ordered by frame; the result too, the end's releases last.
 std::vector<TimedMidiEvent> deliverEvents(const std::vector<TimedMidiEvent>& events, const DeliveryPlan& plan,

@@ -240,12 +240,27 @@ void JackPlayer::playPeriod(jack_nframes_t frames) {
     events.clear();
     void* midi = jack_port_get_buffer(midiIn_, frames);
     const std::uint32_t count = jack_midi_get_event_count(midi);
-    std::uint64_t refused = 0;
+    std::uint64_t refused = 0, leftOut = 0;
     for (std::uint32_t i = 0; i < count; ++i) {
         jack_midi_event_t event;
-        if (jack_midi_event_get(&event, midi, i) != 0 || !events.add(event.time, event.buffer, event.size))
+        if (jack_midi_event_get(&event, midi, i) != 0) {
             ++refused;
+            continue;
+        }
+        // Channel messages are moved on a copy; the port's buffer is JACK's.
+        std::uint8_t bytes[3];
+        const std::uint8_t* data = event.buffer;
+        if (event.size >= 1 && event.size <= 3) {
+            for (std::size_t b = 0; b < event.size; ++b) bytes[b] = event.buffer[b];
+            if (!filter_.apply(bytes, event.size)) {
+                ++leftOut;
+                continue;
+            }
+            data = bytes;
+        }
+        if (!events.add(event.time, data, event.size)) ++refused;
     }
+    if (leftOut != 0) eventsLeftOut_.fetch_add(leftOut, std::memory_order_relaxed);
 
     if (!gate_.tryEnter()) {
         silence(frames);
@@ -365,6 +380,7 @@ PlayStatistics JackPlayer::statistics() const {
     s.xruns = xruns_.load();
     s.midiEvents = midiEvents_.load();
     s.eventsNotPassed = eventsNotPassed_.load();
+    s.eventsLeftOut = eventsLeftOut_.load();
     s.silentPeriods = silentPeriods_.load();
     s.frameGaps = frameGaps_.load();
     s.nonFiniteSamples = nonFinite_.load();

@@ -25,6 +25,7 @@
 
 #include "host/event_list.h"
 #include "host/live_setup.h"
+#include "host/midi_delivery.h"
 #include "host/plugin_gate.h"
 #include "host/plugin_instance.h"
 
@@ -36,6 +37,7 @@ struct PlayStatistics {
     std::uint64_t xruns = 0;            // reported by the server
     std::uint64_t midiEvents = 0;       // handed to the plug-in
     std::uint64_t eventsNotPassed = 0;  // system-exclusive, malformed, beyond the list, or in a silent period
+    std::uint64_t eventsLeftOut = 0;    // by the channel choice or --ignore-program-changes
     std::uint64_t silentPeriods = 0;    // the plug-in was held for a setup change
     std::uint64_t frameGaps = 0;        // periods that did not start where the last one ended
     std::uint64_t nonFiniteSamples = 0;
@@ -73,6 +75,8 @@ public:
     // registers the ports and callbacks and allocates everything the process
     // callback uses.
     bool prepare(host::PluginInstance& plugin, std::string& error);
+    // Before start: which channels reach the plug-in, on which of its channels.
+    void setChannelFilter(const host::ChannelFilter& filter) { filter_ = filter; }
     std::vector<std::string> portNames() const;
     // Resumes the plug-in and activates the client.
     bool start(std::string& error);
@@ -120,9 +124,10 @@ private:
     std::vector<float*> blockOutputs_;   // the same from the current block's start
     host::PluginGate gate_;
     std::unique_ptr<host::LiveSetup> setup_;
+    host::ChannelFilter filter_ = host::channelFilter(host::DeliveryPlan{});
 
     // Written by the process callback alone (relaxed: read for the summary).
-    std::atomic<std::uint64_t> periods_{0}, frames_{0}, midiEvents_{0}, eventsNotPassed_{0},
+    std::atomic<std::uint64_t> periods_{0}, frames_{0}, midiEvents_{0}, eventsNotPassed_{0}, eventsLeftOut_{0},
         silentPeriods_{0}, frameGaps_{0}, nonFinite_{0}, heapCalls_{0}, locks_{0}, systemCalls_{0},
         untrapped_{0};
     std::atomic<int> firstSystemCall_{-1};

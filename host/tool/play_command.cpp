@@ -13,6 +13,7 @@
 #include "host/text_format.h"
 #include "host/tool/jack_player.h"
 #include "host/tool/plugin_loader.h"
+#include "host/tool/render_command.h"
 
 namespace tool {
 namespace {
@@ -47,6 +48,9 @@ std::string summaryLine(const PlayStatistics& s, std::uint32_t rate) {
                        host::formatInt(static_cast<std::int64_t>(s.xruns)) + " xruns, " +
                        host::formatInt(static_cast<std::int64_t>(s.midiEvents)) + " MIDI events; peak " +
                        host::formatFloat(peak) + " (" + host::formatDecibels(peak) + " dBFS)";
+    if (s.eventsLeftOut > 0)
+        line += "; " + host::formatInt(static_cast<std::int64_t>(s.eventsLeftOut)) +
+                " MIDI events left out by the channel choice or --ignore-program-changes";
     if (s.eventsNotPassed > 0)
         line += "; " + host::formatInt(static_cast<std::int64_t>(s.eventsNotPassed)) +
                 " MIDI events not passed on";
@@ -117,6 +121,7 @@ int runPlay(const ToolOptions& options) {
         if (!window) return fail(error + "; --no-editor plays without the editor");
     }
     if (!player.prepare(plugin, error)) return fail(error);
+    player.setChannelFilter(host::channelFilter(deliveryPlan(options)));
     if (window) plugin.dispatch(effEditOpen, 0, 0, window->parentHandle());
     if (!player.start(error)) {
         if (window) plugin.dispatch(effEditClose);

@@ -89,7 +89,7 @@ std::vector<std::vector<float>> renderOffline(const std::vector<MidiEvent>& even
     std::string command = "'" HOST_TOOL_PATH "' render '" VARNOXEL_PLUGIN_PATH "' --midi '" +
                           (dir / "in.mid").string() + "' --out '" + (dir / "out.wav").string() + "' --raw '" +
                           (dir / "out.raw").string() + "' --rate 48000 --block " + std::to_string(block) +
-                          " --tail " + std::to_string(tail);
+                          " --tail " + std::to_string(tail) + " --hold-to-end";
     for (const std::string& o : options) command += " " + o;
     command += " >/dev/null";
     std::vector<std::vector<float>> channels(4);
@@ -271,6 +271,47 @@ TEST_F(Live, OutputsEqualTheOfflineRenderWithTheProgramAndALiveController) {
         }
     }
     expectNoXrunOfTheTool();
+}
+
+TEST_F(Live, ChannelsMoveTheKeyboardsOntoTheDivisions) {
+    // With --channels 5,6,7 the keyboard's channel 5 plays the upper manual
+    // and channel 7 the pedals, as channels 1 and 3 do offline; channel 1 is
+    // left out.
+    const std::vector<MidiEvent> events = {
+        {0, bytes({0x94, 60, 100})},        {0, bytes({0x96, 36, 100})},      {10 * kMs, bytes({0x90, 72, 100})},
+        {200 * kMs, bytes({0x84, 60, 64})}, {200 * kMs, bytes({0x86, 36, 0})}, {200 * kMs, bytes({0x80, 72, 0})},
+    };
+    const std::int64_t end = events.back().frame + 150 * kMs;
+    ASSERT_TRUE(startTool({"--no-editor", "--channels", "5,6,7"}));
+    const std::int64_t base = aheadOnTheGrid();
+    sender.play(events, base);
+    waitUntilFrame(base + end + 2048);
+    ASSERT_EQ(stopTool(), 0) << tool->err();
+    expectCleanRun(*tool);
+    EXPECT_NE(tool->out().find(" 4 MIDI events; "), std::string::npos) << tool->out();
+    EXPECT_NE(tool->out().find("; 2 MIDI events left out by the channel choice"), std::string::npos) << tool->out();
+
+    const std::int64_t first = static_cast<std::int64_t>(tool->numberAfter("first period at JACK frame "));
+    ASSERT_GE(first, 0) << tool->out();
+    const std::int64_t from = base - first - 512, to = base - first + end;
+    std::vector<MidiEvent> offline;
+    for (const MidiEvent& e : events) {
+        const int channel = e.bytes[0] & 0x0F;
+        if (channel != 4 && channel != 6) continue;
+        MidiEvent moved = e;
+        moved.bytes[0] = static_cast<std::uint8_t>((e.bytes[0] & 0xF0) | (channel == 4 ? 0 : 2));
+        moved.frame += base - first;
+        offline.push_back(moved);
+    }
+    const auto expected = renderOffline(offline, 256, to, {});
+    for (int c = 0; c < 4; ++c) {
+        SCOPED_TRACE("output " + std::to_string(c));
+        std::vector<float> live;
+        ASSERT_TRUE(recorder.samples(c, first + from, to - from, live));
+        const Difference d = compare(live, expected[c], from, 0, from, to);
+        EXPECT_EQ(d.count, 0) << d.first;
+        EXPECT_GT(rms(live, 0, live.size()), 1e-3) << "silence proves nothing";
+    }
 }
 
 // Whether the manual output sounds throughout the frames after a note-on.

@@ -107,8 +107,12 @@ std::vector<TimedMidiEvent> deliverEvents(const std::vector<TimedMidiEvent>& eve
                 continue;
             }
             ++counts.releasedAtEnd;
-            out.push_back({plan.endFrame, 3, {static_cast<std::uint8_t>(0x80 | c), static_cast<std::uint8_t>(key), 0}});
+            out.push_back(
+                {plan.endFrame, 3, {static_cast<std::uint8_t>(0x80 | c), static_cast<std::uint8_t>(key), 0}});
         }
+    }
+    // The keys first, then the dampers.
+    for (int c = 0; c < 16; ++c) {
         if (damperDown[c] && plan.releaseAtEnd) {
             ++counts.sustainsLifted;
             out.push_back({plan.endFrame, 3, {static_cast<std::uint8_t>(0xB0 | c), 64, 0}});

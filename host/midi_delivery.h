@@ -24,14 +24,14 @@ struct DeliveryPlan {
     std::array<int, organ::kDivisions> fileChannels = {0, 0, 0};
     int mergeDivision = -1;  // a division: every channel's notes play there
     bool ignoreProgramChanges = false;
-    int programs = 32;        // program changes from this number up are lost
-    bool releaseAtEnd = true;  // else the notes sound on into the tail and are cut
+    int programs = 32;           // program changes from this number up are lost
+    bool releaseAtEnd = true;    // else the notes sound on into the tail and are cut
     std::uint64_t endFrame = 0;  // the frame of the file's end
 };
 
 struct DeliveryCounts {
-    std::uint64_t unroutedNotes = 0;  // notes (note-ons) on channels no division takes
-    std::uint64_t unroutedOther = 0;  // messages there other than notes
+    std::uint64_t unroutedNotes = 0;   // notes (note-ons) on channels no division takes
+    std::uint64_t unroutedOther = 0;   // messages there other than notes
     std::bitset<16> unroutedChannels;  // 0-based
     std::uint64_t unusedControllers = 0;
     std::bitset<128> unusedControllerNumbers;

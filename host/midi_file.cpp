@@ -118,8 +118,10 @@ void readTrack(Reader& in, std::uint16_t track, MidiSequence& out) {
             if (first == 0xF0 || !inSystemExclusive) ++out.systemExclusive;
             // A packet that does not end in F7 continues in the next F7 event.
             const bool ended = length > 0 && in.byteAt(dataStart + length - 1) == 0xF7;
-            if (first == 0xF0) inSystemExclusive = !ended;
-            else if (inSystemExclusive) inSystemExclusive = !ended;
+            if (first == 0xF0)
+                inSystemExclusive = !ended;
+            else if (inSystemExclusive)
+                inSystemExclusive = !ended;
             continue;
         }
         if (first > 0xF0)
@@ -175,8 +177,9 @@ void parse(std::span<const std::uint8_t> bytes, std::size_t begin, std::size_t e
     if (out.division & 0x8000) {
         int fps = -static_cast<int>(static_cast<std::int8_t>(out.division >> 8));
         if ((fps != 24 && fps != 25 && fps != 29 && fps != 30) || (out.division & 0xFF) == 0)
-            throw ParseError{begin + 12, "SMPTE division with " + std::to_string(fps) + " frames per second and " +
-                                     std::to_string(out.division & 0xFF) + " ticks per frame"};
+            throw ParseError{begin + 12, "SMPTE division with " + std::to_string(fps) +
+                                             " frames per second and " + std::to_string(out.division & 0xFF) +
+                                             " ticks per frame"};
     } else if (out.division == 0) {
         throw ParseError{begin + 12, "division of 0 ticks per quarter note"};
     }
@@ -223,7 +226,8 @@ void parseRmid(std::span<const std::uint8_t> bytes, MidiSequence& out) {
         char tag[4];
         for (char& c : tag) c = static_cast<char>(in.byte("RIFF chunk header"));
         std::uint32_t length = 0;
-        for (int i = 0; i < 4; ++i) length |= static_cast<std::uint32_t>(in.byte("RIFF chunk header")) << (8 * i);
+        for (int i = 0; i < 4; ++i)
+            length |= static_cast<std::uint32_t>(in.byte("RIFF chunk header")) << (8 * i);
         if (length > in.left())
             throw ParseError{chunkStart + 4, "RIFF chunk length " + std::to_string(length) +
                                                  " runs past the end of the file (" +

@@ -88,7 +88,8 @@ std::string configurationPath(const ToolOptions& options) {
     if (!options.configFile.empty()) return options.configFile;
     const std::string& plugin = options.plugin;
     const std::size_t slash = plugin.find_last_of("/\\");
-    return (slash == std::string::npos ? std::string() : plugin.substr(0, slash + 1)) + kConfigurationFileName;
+    return (slash == std::string::npos ? std::string() : plugin.substr(0, slash + 1)) +
+           kConfigurationFileName;
 }
 
 }  // namespace
@@ -136,11 +137,9 @@ int runRender(const ToolOptions& options) {
     const std::vector<host::TimedMidiEvent> events =
         host::deliverEvents(scheduled.events, facts.plan, facts.counts);
     if (options.demo) facts.counts.cutAtEnd = 0;
-    const std::uint64_t frames = options.demo
-                                     ? host::renderLength(scheduled.events, options.session.sampleRate,
-                                                          options.tailSeconds)
-                                     : host::renderLength(scheduled.length, options.session.sampleRate,
-                                                          options.tailSeconds);
+    const std::uint64_t frames =
+        options.demo ? host::renderLength(scheduled.events, options.session.sampleRate, options.tailSeconds)
+                     : host::renderLength(scheduled.length, options.session.sampleRate, options.tailSeconds);
 
     // Files of a failed render are removed, so that no half-written WAV
     // passes for a result.

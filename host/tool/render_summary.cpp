@@ -79,8 +79,8 @@ std::string summaryLine(const RenderFacts& f) {
     const double rate = f.sampleRate;
     std::string summary = "rendered " + f.outFile + ": " + host::formatFixed(f.frames / rate, 3) + " s (" +
                           count(f.frames) + " frames at " + formatInt(f.sampleRate) + " Hz, " +
-                          formatInt(static_cast<std::int64_t>(f.peaks.size())) + " channels, " + count(f.events) +
-                          " events); peak";
+                          formatInt(static_cast<std::int64_t>(f.peaks.size())) + " channels, " +
+                          count(f.events) + " events); peak";
     float overall = 0;
     for (std::size_t c = 0; c < f.peaks.size(); ++c) {
         summary += (c == 0 ? " " : ", ") + std::string("ch") + formatInt(static_cast<std::int64_t>(c) + 1) +
@@ -101,11 +101,13 @@ std::vector<std::string> warningLines(const RenderFacts& f) {
                            (c.unroutedChannels.count() == 1 ? " " : "s ") + ranges(c.unroutedChannels, 1) +
                            ", which no division takes, not played (" + routingText(f.plan) + "; ";
         line += remapped ? std::string("--channels U,L,P chooses them")
-                         : std::string("UprChnl, LwrChnl and PdlChnl in the configuration file or "
-                                       "--channels U,L,P route others");
+                         : std::string(
+                               "UprChnl, LwrChnl and PdlChnl in the configuration file or "
+                               "--channels U,L,P route others");
         line += ", --merge-channels DIVISION plays every channel's notes on one division)";
         if (c.unroutedOther > 0)
-            line += "; " + plural(c.unroutedOther, "other message", "other messages") + " on those channels too";
+            line +=
+                "; " + plural(c.unroutedOther, "other message", "other messages") + " on those channels too";
         lines.push_back(line);
     }
     if (f.systemExclusive > 0)
@@ -121,12 +123,14 @@ std::vector<std::string> warningLines(const RenderFacts& f) {
                         " passed over: the organ does not use key or channel pressure");
     if (c.programsMissing > 0)
         lines.push_back(plural(c.programsMissing, "program change", "program changes") +
-                        " to programs the plug-in lacks passed over (it has " + formatInt(f.plan.programs) + ")");
+                        " to programs the plug-in lacks passed over (it has " + formatInt(f.plan.programs) +
+                        ")");
     if (c.programsIgnored > 0)
         lines.push_back(plural(c.programsIgnored, "program change", "program changes") +
                         " of the file ignored (--ignore-program-changes)");
     if (c.releasedAtEnd > 0 || c.sustainsLifted > 0) {
-        std::string line = plural(c.releasedAtEnd, "note", "notes") + " still held at the file's end released there";
+        std::string line =
+            plural(c.releasedAtEnd, "note", "notes") + " still held at the file's end released there";
         if (c.sustainsLifted > 0)
             line += ", the damper lifted on " + plural(c.sustainsLifted, "channel", "channels");
         lines.push_back(line + " (--hold-to-end lets them sound on)");
@@ -147,15 +151,16 @@ std::vector<std::string> warningLines(const RenderFacts& f) {
 std::string jsonSummary(const RenderFacts& f, const std::vector<std::string>& warnings) {
     const host::DeliveryCounts& c = f.counts;
     const bool remapped = f.plan.fileChannels[0] != 0;
-    std::string j = "{\"file\":" + jsonText(f.outFile) + ",\"seconds\":" +
-                    host::formatFixed(static_cast<double>(f.frames) / f.sampleRate, 3) +
+    std::string j = "{\"file\":" + jsonText(f.outFile) +
+                    ",\"seconds\":" + host::formatFixed(static_cast<double>(f.frames) / f.sampleRate, 3) +
                     ",\"frames\":" + count(f.frames) + ",\"rate\":" + formatInt(f.sampleRate) +
                     ",\"events\":" + count(f.events) + ",\"peaks\":[";
     std::bitset<64> overs;
     for (std::size_t ch = 0; ch < f.peaks.size(); ++ch) {
         const std::string db = host::formatDecibels(f.peaks[ch]);
-        j += std::string(ch == 0 ? "" : ",") + "{\"channel\":" + formatInt(static_cast<std::int64_t>(ch) + 1) +
-             ",\"peak\":" + host::formatFloat(f.peaks[ch]) + ",\"dbfs\":" + (db == "-inf" ? "null" : db) + "}";
+        j +=
+            std::string(ch == 0 ? "" : ",") + "{\"channel\":" + formatInt(static_cast<std::int64_t>(ch) + 1) +
+            ",\"peak\":" + host::formatFloat(f.peaks[ch]) + ",\"dbfs\":" + (db == "-inf" ? "null" : db) + "}";
         if (ch < overs.size() && above(f.peaks[ch])) overs.set(ch);
     }
     j += "],\"overFullScale\":" + jsonList(overs, 1) + ",\"nonFiniteSamples\":" + count(f.nonFiniteSamples);
@@ -165,14 +170,17 @@ std::string jsonSummary(const RenderFacts& f, const std::vector<std::string>& wa
         j += std::string(",\"") + names[d] +
              "\":" + formatInt(remapped ? f.plan.fileChannels[d] : f.plan.organ.channel[d]);
     j += f.plan.mergeDivision >= 0 ? std::string(",\"merged\":\"") + names[f.plan.mergeDivision] + "\"" : "";
-    j += "},\"unroutedNotes\":" + count(c.unroutedNotes) + ",\"unroutedChannels\":" +
-         jsonList(c.unroutedChannels, 1) + ",\"unroutedOtherMessages\":" + count(c.unroutedOther) +
-         ",\"systemExclusive\":" + count(f.systemExclusive) + ",\"unusedControllers\":" +
-         count(c.unusedControllers) + ",\"unusedControllerNumbers\":" + jsonList(c.unusedControllerNumbers, 0) +
+    j += "},\"unroutedNotes\":" + count(c.unroutedNotes) +
+         ",\"unroutedChannels\":" + jsonList(c.unroutedChannels, 1) +
+         ",\"unroutedOtherMessages\":" + count(c.unroutedOther) +
+         ",\"systemExclusive\":" + count(f.systemExclusive) +
+         ",\"unusedControllers\":" + count(c.unusedControllers) +
+         ",\"unusedControllerNumbers\":" + jsonList(c.unusedControllerNumbers, 0) +
          ",\"pressure\":" + count(c.pressure) + ",\"programChangesMissing\":" + count(c.programsMissing) +
-         ",\"programChangesIgnored\":" + count(c.programsIgnored) + ",\"releasedAtEnd\":" +
-         count(c.releasedAtEnd) + ",\"dampersLiftedAtEnd\":" + count(c.sustainsLifted) +
-         ",\"heldIntoTail\":" + count(c.cutAtEnd) + ",\"warnings\":[";
+         ",\"programChangesIgnored\":" + count(c.programsIgnored) +
+         ",\"releasedAtEnd\":" + count(c.releasedAtEnd) +
+         ",\"dampersLiftedAtEnd\":" + count(c.sustainsLifted) + ",\"heldIntoTail\":" + count(c.cutAtEnd) +
+         ",\"warnings\":[";
     for (std::size_t i = 0; i < warnings.size(); ++i) j += (i == 0 ? "" : ",") + jsonText(warnings[i]);
     return j + "]}";
 }

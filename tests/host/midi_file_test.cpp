@@ -129,10 +129,14 @@ TEST(MidiFileReader, ReadsAndPlacesEveryKindOfFile) {
          {{0, {0x90, 0x3C, 0x64}}}},
         {"chunks of unknown kinds are skipped", unknownChunkFirst, {{0, {0x90, 0x3C, 0x64}}}},
         {"running status continues across meta and system-exclusive events",
-         file(0, 96, {track({0x00, 0x90, 0x3C, 0x64, 0x00, 0xFF, 0x01, 0x00, 0x00, 0x3E, 0x64, 0x00, 0xF0, 0x01,
-                             0xF7, 0x60, 0x3C, 0x00, 0x00, 0xF7, 0x01, 0xF8, 0x00, 0x3E, 0x00})}),
-         {{0, {0x90, 0x3C, 0x64}}, {0, {0x90, 0x3E, 0x64}}, {24000, {0x90, 0x3C, 0x00}}, {24000, {0x90, 0x3E, 0x00}}}},
-        {"RMID: the data chunk after another, odd-sized one", rmid("data", file(0, 96, {track({0x00, 0x90, 0x3C, 0x64})}), true),
+         file(0, 96, {track({0x00, 0x90, 0x3C, 0x64, 0x00, 0xFF, 0x01, 0x00, 0x00, 0x3E, 0x64, 0x00, 0xF0,
+                             0x01, 0xF7, 0x60, 0x3C, 0x00, 0x00, 0xF7, 0x01, 0xF8, 0x00, 0x3E, 0x00})}),
+         {{0, {0x90, 0x3C, 0x64}},
+          {0, {0x90, 0x3E, 0x64}},
+          {24000, {0x90, 0x3C, 0x00}},
+          {24000, {0x90, 0x3E, 0x00}}}},
+        {"RMID: the data chunk after another, odd-sized one",
+         rmid("data", file(0, 96, {track({0x00, 0x90, 0x3C, 0x64})}), true),
          {{0, {0x90, 0x3C, 0x64}}}},
     };
     for (const ReadCase& c : cases) {
@@ -180,13 +184,14 @@ TEST(MidiFileReader, NamesTheOffsetOfEveryMalformation) {
          }(),
          26, "announces 2 tracks, the file holds 1"},
         {"data byte without a status", file(0, 96, {Bytes{0x00, 0x3C, 0x64}}), 23, "no running status"},
-        {"system-exclusive event before any status", file(0, 96, {Bytes{0x00, 0xF0, 0x01, 0xF7, 0x00, 0x3E, 0x64}}),
-         27, "no running status"},
+        {"system-exclusive event before any status",
+         file(0, 96, {Bytes{0x00, 0xF0, 0x01, 0xF7, 0x00, 0x3E, 0x64}}), 27, "no running status"},
         {"RMID without a data chunk", rmid("LIST", file(0, 96, {track({})})), 46, "without a data chunk"},
         {"RMID chunk past the end", cut(rmid("data", file(0, 96, {track({})})), 30), 16,
          "RIFF chunk length 26 runs past the end of the file"},
-        {"RMID data chunk cut in its track", rmid("data", cut(file(0, 96, {track({0x00, 0x90, 0x3C, 0x64})}), 25)),
-         38, "chunk length 8 runs past the end of the RMID data chunk"},
+        {"RMID data chunk cut in its track",
+         rmid("data", cut(file(0, 96, {track({0x00, 0x90, 0x3C, 0x64})}), 25)), 38,
+         "chunk length 8 runs past the end of the RMID data chunk"},
         {"status where a data byte belongs", file(0, 96, {Bytes{0x00, 0x90, 0x3C, 0x90}}), 25,
          "status byte where"},
         {"delta time of five bytes", file(0, 96, {Bytes{0xFF, 0xFF, 0xFF, 0xFF, 0x7F}}), 22,
@@ -222,8 +227,9 @@ TEST(MidiFileReader, RefusesTheFileCutAtEveryByte) {
 
 TEST(MidiFileReader, CountsSystemExclusiveMessagesOncePerMessage) {
     // A message in three packets, a whole one, and an escape.
-    const Bytes bytes = file(0, 96, {track({0x00, 0xF0, 0x02, 0x43, 0x12, 0x10, 0xF7, 0x01, 0x20, 0x10, 0xF7,
-                                            0x02, 0x30, 0xF7, 0x00, 0xF0, 0x02, 0x7E, 0xF7, 0x00, 0xF7, 0x01, 0xFA})});
+    const Bytes bytes =
+        file(0, 96, {track({0x00, 0xF0, 0x02, 0x43, 0x12, 0x10, 0xF7, 0x01, 0x20, 0x10, 0xF7, 0x02,
+                            0x30, 0xF7, 0x00, 0xF0, 0x02, 0x7E, 0xF7, 0x00, 0xF7, 0x01, 0xFA})});
     host::MidiReadResult read = host::readMidiFile(bytes);
     ASSERT_TRUE(read.ok) << read.error;
     EXPECT_EQ(read.sequence.systemExclusive, 3u);
@@ -235,12 +241,13 @@ TEST(MidiSchedule, EndsAtTheLaterOfTheLastEventAndTheLastEndOfTrack) {
         Bytes bytes;
         std::uint64_t length;
     } cases[] = {
-        {"end of track with the last note", file(0, 96, {track({0x00, 0x90, 0x3C, 0x64, 0x60, 0x80, 0x3C, 0x40})}),
-         24001},
+        {"end of track with the last note",
+         file(0, 96, {track({0x00, 0x90, 0x3C, 0x64, 0x60, 0x80, 0x3C, 0x40})}), 24001},
         // The tempo change after the last note counts up to the end.
         {"end of track a quarter after the last note, at half the tempo",
-         file(1, 96, {track({0x60, 0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40, 0x60, 0xFF, 0x2F, 0x00}, false),
-                      track({0x00, 0x90, 0x3C, 0x64, 0x60, 0x80, 0x3C, 0x40})}),
+         file(1, 96,
+              {track({0x60, 0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40, 0x60, 0xFF, 0x2F, 0x00}, false),
+               track({0x00, 0x90, 0x3C, 0x64, 0x60, 0x80, 0x3C, 0x40})}),
          72001},
         {"a track without end of track ends at its last event",
          file(0, 96, {track({0x00, 0x90, 0x3C, 0x64, 0x30, 0xFF, 0x01, 0x00}, false)}), 12001},

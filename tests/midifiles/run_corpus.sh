@@ -6,8 +6,10 @@
 #   run_corpus.sh TOOL PLUGIN [RUNNER...]
 # RUNNER, when given, runs the tool (wine for a Windows build).
 set -uo pipefail
-tool=$1
-plugin=$2
+# The renders run in a folder of their own, so that the summaries name
+# their files the same way everywhere.
+tool=$(realpath "$1")
+plugin=$(realpath "$2")
 shift 2
 runner=("$@")
 here=$(cd "$(dirname "$0")" && pwd)

@@ -278,8 +278,9 @@ TEST_F(Live, ChannelsMoveTheKeyboardsOntoTheDivisions) {
     // and channel 7 the pedals, as channels 1 and 3 do offline; channel 1 is
     // left out.
     const std::vector<MidiEvent> events = {
-        {0, bytes({0x94, 60, 100})},        {0, bytes({0x96, 36, 100})},      {10 * kMs, bytes({0x90, 72, 100})},
-        {200 * kMs, bytes({0x84, 60, 64})}, {200 * kMs, bytes({0x86, 36, 0})}, {200 * kMs, bytes({0x80, 72, 0})},
+        {0, bytes({0x94, 60, 100})},        {0, bytes({0x96, 36, 100})},
+        {10 * kMs, bytes({0x90, 72, 100})}, {200 * kMs, bytes({0x84, 60, 64})},
+        {200 * kMs, bytes({0x86, 36, 0})},  {200 * kMs, bytes({0x80, 72, 0})},
     };
     const std::int64_t end = events.back().frame + 150 * kMs;
     ASSERT_TRUE(startTool({"--no-editor", "--channels", "5,6,7"}));
@@ -289,7 +290,8 @@ TEST_F(Live, ChannelsMoveTheKeyboardsOntoTheDivisions) {
     ASSERT_EQ(stopTool(), 0) << tool->err();
     expectCleanRun(*tool);
     EXPECT_NE(tool->out().find(" 4 MIDI events; "), std::string::npos) << tool->out();
-    EXPECT_NE(tool->out().find("; 2 MIDI events left out by the channel choice"), std::string::npos) << tool->out();
+    EXPECT_NE(tool->out().find("; 2 MIDI events left out by the channel choice"), std::string::npos)
+        << tool->out();
 
     const std::int64_t first = static_cast<std::int64_t>(tool->numberAfter("first period at JACK frame "));
     ASSERT_GE(first, 0) << tool->out();

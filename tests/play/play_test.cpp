@@ -275,22 +275,23 @@ TEST_F(Live, OutputsEqualTheOfflineRenderWithTheProgramAndALiveController) {
 
 TEST_F(Live, ChannelsMoveTheKeyboardsOntoTheDivisions) {
     // With --channels 5,6,7 the keyboard's channel 5 plays the upper manual
-    // and channel 7 the pedals, as channels 1 and 3 do offline; channel 1 is
-    // left out.
+    // and channel 7 the pedals, as channels 1 and 3 do offline; channel 1 and
+    // (with --ignore-program-changes) the program change are left out.
     const std::vector<MidiEvent> events = {
         {0, bytes({0x94, 60, 100})},        {0, bytes({0x96, 36, 100})},
-        {10 * kMs, bytes({0x90, 72, 100})}, {200 * kMs, bytes({0x84, 60, 64})},
-        {200 * kMs, bytes({0x86, 36, 0})},  {200 * kMs, bytes({0x80, 72, 0})},
+        {10 * kMs, bytes({0x90, 72, 100})}, {20 * kMs, bytes({0xC4, 5})},
+        {200 * kMs, bytes({0x84, 60, 64})}, {200 * kMs, bytes({0x86, 36, 0})},
+        {200 * kMs, bytes({0x80, 72, 0})},
     };
     const std::int64_t end = events.back().frame + 150 * kMs;
-    ASSERT_TRUE(startTool({"--no-editor", "--channels", "5,6,7"}));
+    ASSERT_TRUE(startTool({"--no-editor", "--channels", "5,6,7", "--ignore-program-changes"}));
     const std::int64_t base = aheadOnTheGrid();
     sender.play(events, base);
     waitUntilFrame(base + end + 2048);
     ASSERT_EQ(stopTool(), 0) << tool->err();
     expectCleanRun(*tool);
     EXPECT_NE(tool->out().find(" 4 MIDI events; "), std::string::npos) << tool->out();
-    EXPECT_NE(tool->out().find("; 2 MIDI events left out by the channel choice"), std::string::npos)
+    EXPECT_NE(tool->out().find("; 3 MIDI events left out by the channel choice"), std::string::npos)
         << tool->out();
 
     const std::int64_t first = static_cast<std::int64_t>(tool->numberAfter("first period at JACK frame "));
@@ -299,7 +300,7 @@ TEST_F(Live, ChannelsMoveTheKeyboardsOntoTheDivisions) {
     std::vector<MidiEvent> offline;
     for (const MidiEvent& e : events) {
         const int channel = e.bytes[0] & 0x0F;
-        if (channel != 4 && channel != 6) continue;
+        if ((channel != 4 && channel != 6) || (e.bytes[0] & 0xF0) == 0xC0) continue;
         MidiEvent moved = e;
         moved.bytes[0] = static_cast<std::uint8_t>((e.bytes[0] & 0xF0) | (channel == 4 ? 0 : 2));
         moved.frame += base - first;

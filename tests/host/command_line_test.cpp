@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,18 @@ TEST(CommandLine, StoresEveryOptionWhereItsCommandReadsIt) {
     EXPECT_EQ(r.tailSeconds, 3600.0);
     EXPECT_EQ(r.session.program, 100000);
     EXPECT_FALSE(r.hostLog);
+    EXPECT_EQ(r.channels, (std::array<int, 3>{0, 0, 0}));
+    EXPECT_EQ(r.mergeDivision, -1);
+    EXPECT_FALSE(r.ignoreProgramChanges || r.holdToEnd || r.quiet || r.json);
+
+    Parsed midi = parse({"render", "p.so", "--midi", "a.mid", "--out", "a.wav", "--channels", "16,1,9",
+                         "--merge-channels", "pedal", "--ignore-program-changes", "--hold-to-end", "--quiet",
+                         "--json"});
+    ASSERT_TRUE(midi.ok) << midi.error;
+    EXPECT_EQ(midi.options.channels, (std::array<int, 3>{16, 1, 9}));
+    EXPECT_EQ(midi.options.mergeDivision, 2);
+    EXPECT_TRUE(midi.options.ignoreProgramChanges && midi.options.holdToEnd && midi.options.quiet &&
+                midi.options.json);
 
     Parsed lowest = parse({"render", "p.so", "--demo", "--out", "--raw", "--rate", "8000", "--block", "1",
                            "--tail", "0", "--program", "0"});
@@ -105,6 +118,10 @@ TEST(CommandLine, StoresEveryOptionWhereItsCommandReadsIt) {
     EXPECT_FALSE(p.editor);
     EXPECT_EQ(p.durationSeconds, 86400.0);
     EXPECT_TRUE(p.verbose);
+    Parsed routed = parse({"play", "p.so", "--channels", "4,5,6", "--ignore-program-changes"});
+    ASSERT_TRUE(routed.ok) << routed.error;
+    EXPECT_EQ(routed.options.channels, (std::array<int, 3>{4, 5, 6}));
+    EXPECT_TRUE(routed.options.ignoreProgramChanges);
 
     Parsed plain = parse({"play", "p.so", "--duration", "0.001", "--client-name", "my organ"});
     ASSERT_TRUE(plain.ok) << plain.error;
@@ -206,10 +223,22 @@ TEST(CommandLine, NamesWhatIsWrong) {
         {{"play", "p.so", "--duration", "86400.5"}, "bad value \"86400.5\" for --duration"},
         {{"play", "p.so", "--duration", "inf"}, "bad value \"inf\" for --duration"},
         {{"play", "p.so", "--duration", "1s"}, "bad value \"1s\" for --duration"},
+        {{"render", "p.so", "--channels", "1,1,2"}, "bad value \"1,1,2\" for --channels"},
+        {{"render", "p.so", "--channels", "1,2,2"}, "bad value \"1,2,2\" for --channels"},
+        {{"render", "p.so", "--channels", "0,2,3"}, "bad value \"0,2,3\" for --channels"},
+        {{"render", "p.so", "--channels", "1,2,17"}, "bad value \"1,2,17\" for --channels"},
+        {{"render", "p.so", "--channels", "1,2"}, "bad value \"1,2\" for --channels"},
+        {{"play", "p.so", "--channels", "1,2,3,4"}, "bad value \"1,2,3,4\" for --channels"},
+        {{"render", "p.so", "--merge-channels", "pedals"}, "bad value \"pedals\" for --merge-channels"},
+        {{"play", "p.so", "--merge-channels", "upper"}, "unknown option --merge-channels for play"},
+        {{"play", "p.so", "--json"}, "unknown option --json for play"},
+        {{"info", "p.so", "--channels", "1,2,3"}, "unknown option --channels for info"},
 
         // What a command needs besides its options.
         {{"render", "p.so", "--out", "a.wav"}, "render needs exactly one of --midi FILE and --demo"},
         {{"render", "p.so", "--midi", "a.mid"}, "render needs --out FILE.wav"},
+        {{"render", "p.so", "--demo", "--out", "a.wav", "--json", "--host-log"},
+         "--json and --host-log do not go together"},
         {{"snapshot", "p.so", "--panel", "global"}, "snapshot needs --out FILE.png"},
     };
     for (const auto& c : cases) {

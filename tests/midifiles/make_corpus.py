@@ -119,6 +119,10 @@ files = {
     'overs.mid': overs,
     'truncated.mid': format1[:60],
 }
+# A configuration that puts the upper and lower manuals on channel 10: the
+# organ settles them on 10 and 11, the pedals stay on 3.
+files['drums_upper.tcv'] = b'# the drum channel plays the manuals\nUprChnl 10\nlwrchnl 10.7\n'
+
 out = sys.argv[1]
 os.makedirs(out, exist_ok=True)
 for name, data in files.items():

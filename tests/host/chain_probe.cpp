@@ -1,8 +1,9 @@
 // An effect for the tests of chains, whose output a test can work out by
 // hand: each output is half its input plus, on the left, 1/64 for each MIDI
 // event at that frame, delayed by CHAIN_PROBE_DELAY frames, which it reports
-// as its latency. With CHAIN_PROBE_MONO it has one input and one output, as
-// an effect that cannot follow a stereo instrument.
+// as its latency (or CHAIN_PROBE_REPORTED, for an effect that reports a
+// latency it cannot have). With CHAIN_PROBE_MONO it has one input and one
+// output, as an effect that cannot follow a stereo instrument.
 #include <cstring>
 #include <vector>
 
@@ -10,6 +11,10 @@
 
 #ifndef CHAIN_PROBE_DELAY
 #define CHAIN_PROBE_DELAY 1
+#endif
+
+#ifndef CHAIN_PROBE_REPORTED
+#define CHAIN_PROBE_REPORTED CHAIN_PROBE_DELAY
 #endif
 
 namespace {
@@ -109,7 +114,7 @@ extern "C" __attribute__((visibility("default"))) AEffect* VSTPluginMain(audioMa
     e.numInputs = kChannels;
     e.numOutputs = kChannels;
     e.flags = effFlagsCanReplacing;
-    e.initialDelay = kDelay;
+    e.initialDelay = CHAIN_PROBE_REPORTED;
     e.ioRatio = 1.0f;
     e.object = probe;
     e.uniqueID = 0x56786370;  // 'Vxcp'

@@ -168,11 +168,16 @@ TEST_F(Chain, RefusesAnEffectThatCannotFollowTheOrganWithOneLine) {
         {{"render", VARNOXEL_PLUGIN_PATH, "--demo", "--out", path("a.wav"), "--through", CHAIN_PROBE_MONO_PATH},
          "varnoxel-host: the effect " CHAIN_PROBE_MONO_PATH
          " cannot follow the instrument: it has 1 inputs and 1 outputs; the effect of a chain needs 2 and 2\n"},
+        {{"render", VARNOXEL_PLUGIN_PATH, "--demo", "--out", path("a.wav"), "--through",
+          CHAIN_PROBE_NEGATIVE_PATH},
+         "varnoxel-host: the effect reports a latency of -1 frames, which is not between 0 and 2646000 (60 s)\n"},
         // Before any JACK server is asked for.
         {{"play", VARNOXEL_PLUGIN_PATH, "--no-editor", "--through", CHAIN_PROBE_MONO_PATH},
          "varnoxel-host: the effect " CHAIN_PROBE_MONO_PATH " cannot follow the instrument: it has 1 inputs"},
         {{"render", VARNOXEL_PLUGIN_PATH, "--demo", "--out", path("a.wav"), "--through"},
          "varnoxel-host: --through needs a value\n"},
+        {{"info", VARNOXEL_PLUGIN_PATH, "--through", CHAIN_PROBE_PATH},
+         "varnoxel-host: unknown option --through for info\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.back());

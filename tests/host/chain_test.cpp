@@ -152,6 +152,28 @@ TEST_F(Chain, EqualsTheDryRenderWorkedThroughByHandForAnyBlockSize) {
     }
 }
 
+TEST_F(Chain, AnInstrumentWithOneOutputFeedsBothSides) {
+    // Debian's Kars through Debian's equalizer, which at its defaults passes
+    // its input on to within rounding.
+    Result dry = run({"render", KARS_PLUGIN_PATH, "--midi", path("in.mid"), "--out", path("out.wav"), "--raw",
+                      path("dry.raw")});
+    ASSERT_EQ(dry.status, 0) << dry.err;
+    Result wet = run({"render", KARS_PLUGIN_PATH, "--midi", path("in.mid"), "--out", path("out.wav"), "--raw",
+                      path("wet.raw"), "--through", EQUALIZER_PLUGIN_PATH});
+    ASSERT_EQ(wet.status, 0) << wet.err;
+    const std::vector<float> mono = floats(readAll(path("dry.raw")));
+    const std::vector<float> stereo = floats(readAll(path("wet.raw")));
+    ASSERT_EQ(stereo.size(), 2 * mono.size());
+    float worst[2] = {0, 0}, peak = 0;
+    for (std::size_t i = 0; i < mono.size(); ++i) {
+        peak = std::max(peak, std::abs(mono[i]));
+        for (int c = 0; c < 2; ++c) worst[c] = std::max(worst[c], std::abs(stereo[2 * i + c] - mono[i]));
+    }
+    EXPECT_GT(peak, 0.01f);
+    EXPECT_LT(worst[0], 1e-5f);
+    EXPECT_LT(worst[1], 1e-5f);
+}
+
 TEST_F(Chain, RefusesAnEffectThatCannotFollowTheOrganWithOneLine) {
     const struct {
         std::vector<std::string> args;

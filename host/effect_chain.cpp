@@ -52,9 +52,9 @@ void EffectStage::process(const float* const* instrument, VstEvents* events, flo
     effect_.process(inputs_, outputs, frames);
 }
 
-ChainOutcome renderThrough(PluginInstance& instrument, PluginInstance& effect, const SessionSettings& settings,
-                           const std::vector<TimedMidiEvent>& events, std::uint64_t totalFrames,
-                           const BlockSink& sink, const ProgressReport& progress) {
+ChainOutcome renderThrough(PluginInstance& instrument, PluginInstance& effect,
+                           const SessionSettings& settings, const std::vector<TimedMidiEvent>& events,
+                           std::uint64_t totalFrames, const BlockSink& sink, const ProgressReport& progress) {
     ChainOutcome outcome;
     if (std::string why = stereoEffectProblem(*effect.effect()); !why.empty()) {
         outcome.error = "the effect cannot follow the instrument: " + why;
@@ -106,7 +106,8 @@ ChainOutcome renderThrough(PluginInstance& instrument, PluginInstance& effect, c
     auto chained = [&](const float* const* channels, int frames) {
         stage.process(channels, blockEvents.collect(events, next, start, frames), outputs, frames);
         start += static_cast<std::uint64_t>(frames);
-        const int skip = static_cast<int>(std::min<std::uint64_t>(toSkip, static_cast<std::uint64_t>(frames)));
+        const int skip =
+            static_cast<int>(std::min<std::uint64_t>(toSkip, static_cast<std::uint64_t>(frames)));
         toSkip -= static_cast<std::uint64_t>(skip);
         const int n = frames - skip;
         if (n == 0) return true;
@@ -121,8 +122,8 @@ ChainOutcome renderThrough(PluginInstance& instrument, PluginInstance& effect, c
             }
         return !sink || sink(kept, n);
     };
-    const RenderOutcome rendered = renderSession(instrument, settings, events, totalFrames + static_cast<std::uint64_t>(latency), chained,
-                                                 progress);
+    const RenderOutcome rendered = renderSession(
+        instrument, settings, events, totalFrames + static_cast<std::uint64_t>(latency), chained, progress);
     effect.suspend();
     effect.close();
     outcome.ok = rendered.ok;

@@ -59,8 +59,9 @@ struct ChainOutcome : RenderOutcome {
 // effect's two channels, totalFrames of them after the latency; peaks and
 // non-finite samples are the effect's. Both plug-ins are loaded and not yet
 // opened, and both are closed at the end.
-ChainOutcome renderThrough(PluginInstance& instrument, PluginInstance& effect, const SessionSettings& settings,
-                           const std::vector<TimedMidiEvent>& events, std::uint64_t totalFrames,
-                           const BlockSink& sink, const ProgressReport& progress = nullptr);
+ChainOutcome renderThrough(PluginInstance& instrument, PluginInstance& effect,
+                           const SessionSettings& settings, const std::vector<TimedMidiEvent>& events,
+                           std::uint64_t totalFrames, const BlockSink& sink,
+                           const ProgressReport& progress = nullptr);
 
 }  // namespace host

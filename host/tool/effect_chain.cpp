@@ -20,8 +20,8 @@ bool loadEffect(const std::string& path, LoadedPlugin& loaded, std::string& erro
 
 std::string effectLine(const std::string& name, std::int32_t latency, std::uint32_t sampleRate,
                        bool compensated) {
-    std::string line = "through " + host::quoteText(name) + ", latency " +
-                       host::formatInt(latency) + " frames";
+    std::string line =
+        "through " + host::quoteText(name) + ", latency " + host::formatInt(latency) + " frames";
     if (latency > 0) {
         line += " (" + host::formatFixed(1000.0 * latency / sampleRate, 3) + " ms)";
         if (compensated) line += ", rendered that much longer and taken off the start";

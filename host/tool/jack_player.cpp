@@ -279,7 +279,8 @@ void JackPlayer::playPeriod(jack_nframes_t frames) {
             plugin_->process(inputPointers_.data(), stage_->instrumentOutputs(), static_cast<VstInt32>(n));
             host::PluginInstance& fx = stage_->effect();
             host::RealtimeScope effectCalls(fx.effect(), &fx.host());
-            stage_->process(stage_->instrumentOutputs(), blockEvents, blockOutputs_.data(), static_cast<int>(n));
+            stage_->process(stage_->instrumentOutputs(), blockEvents, blockOutputs_.data(),
+                            static_cast<int>(n));
         }
     }
     gate_.leave();

@@ -115,7 +115,8 @@ int runPlay(const ToolOptions& options) {
         host::SessionSettings effectSession;
         effectSession.sampleRate = session.sampleRate;
         effectSession.blockSize = session.blockSize;
-        host::startSession(*effect, effectSession);
+        if (error = host::startSession(*effect, effectSession); !error.empty())
+            return fail("the effect: " + error);
         effect->setRenderLevel(host::kProcessLevelRealtime);
     }
 

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "host/demo_performance.h"
-#include "host/midi_file.h"
 #include "host/effect_chain.h"
+#include "host/midi_file.h"
 #include "host/text_format.h"
 #include "host/tool/effect_chain.h"
 #include "host/tool/info_command.h"

@@ -28,7 +28,7 @@ constexpr int kChannels = 2;
 
 struct ChainProbe {
     AEffect effect;
-    std::vector<float> marks;            // this block's events, 1/64 each, per frame
+    std::vector<float> marks;             // this block's events, 1/64 each, per frame
     std::vector<float> delay[kChannels];  // the last kDelay samples, oldest first
     int at = 0;                           // where the oldest is
 
@@ -82,7 +82,8 @@ struct ChainProbe {
 
 ChainProbe* probeOf(AEffect* e) { return static_cast<ChainProbe*>(e->object); }
 
-VstIntPtr VSTCALLBACK dispatchEntry(AEffect* e, VstInt32 opcode, VstInt32, VstIntPtr value, void* ptr, float) {
+VstIntPtr VSTCALLBACK dispatchEntry(AEffect* e, VstInt32 opcode, VstInt32, VstIntPtr value, void* ptr,
+                                    float) {
     if (opcode == effClose) {
         delete probeOf(e);
         return 1;

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -44,10 +45,9 @@ std::vector<float> floats(const std::string& raw) {
 // 48000 Hz: notes on all three divisions, two events in one frame, an
 // expression controller, the notes' ends.
 testing_smf::Bytes performance() {
-    return testing_smf::file(0, 96,
-                             {{0x00, 0x90, 60, 100, 0x00, 0x90, 64, 90, 0x01, 0x92, 36, 100, 0x07, 0x91, 55, 80,
-                               0x0C, 0xB0, 11, 70, 0x14, 0x80, 60, 64, 0x00, 0x81, 55, 0, 0x05, 0x82, 36, 0,
-                               0x00, 0xFF, 0x2F, 0x00}});
+    return testing_smf::file(0, 96, {{0x00, 0x90, 60, 100, 0x00, 0x90, 64, 90, 0x01, 0x92, 36,   100,
+                                      0x07, 0x91, 55, 80,  0x0C, 0xB0, 11, 70, 0x14, 0x80, 60,   64,
+                                      0x00, 0x81, 55, 0,   0x05, 0x82, 36, 0,  0x00, 0xFF, 0x2F, 0x00}});
 }
 
 class Chain : public ::testing::Test {
@@ -78,10 +78,13 @@ protected:
 
     // The performance rendered at 48000 Hz into raw interleaved floats.
     Result render(const std::string& raw, int block, const std::vector<std::string>& more = {}) {
-        std::vector<std::string> args = {"render",      VARNOXEL_PLUGIN_PATH,  "--midi",  path("in.mid"),
-                                         "--out",       path("out.wav"),       "--raw",   path(raw),
-                                         "--rate",      std::to_string(kRate), "--block", std::to_string(block),
-                                         "--tail",      "0.2"};
+        std::vector<std::string> args = {"render",  VARNOXEL_PLUGIN_PATH,
+                                         "--midi",  path("in.mid"),
+                                         "--out",   path("out.wav"),
+                                         "--raw",   path(raw),
+                                         "--rate",  std::to_string(kRate),
+                                         "--block", std::to_string(block),
+                                         "--tail",  "0.2"};
         args.insert(args.end(), more.begin(), more.end());
         return run(args);
     }
@@ -93,7 +96,8 @@ protected:
 
 // Left = manuals' left + pedals' left, right likewise; then the probe's own
 // arithmetic. The latency is taken off, so the frames line up.
-std::vector<float> workedThrough(const std::vector<float>& organ, const std::map<std::uint64_t, float>& marks) {
+std::vector<float> workedThrough(const std::vector<float>& organ,
+                                 const std::map<std::uint64_t, float>& marks) {
     const std::size_t frames = organ.size() / 4;
     std::vector<float> out(frames * 2);
     for (std::size_t i = 0; i < frames; ++i) {
@@ -175,37 +179,46 @@ TEST_F(Chain, AnInstrumentWithOneOutputFeedsBothSides) {
 }
 
 TEST_F(Chain, RefusesAnEffectThatCannotFollowTheOrganWithOneLine) {
+    const std::string render = "render " VARNOXEL_PLUGIN_PATH " --demo --out " + path("a.wav");
+    // play is refused before any JACK server is asked for.
+    const std::string play = "play " VARNOXEL_PLUGIN_PATH " --no-editor";
+    const std::string cannot = " cannot follow the instrument: ";
     const struct {
-        std::vector<std::string> args;
+        std::string command;
+        std::vector<std::string> effect;
         std::string message;
     } cases[] = {
-        {{"render", VARNOXEL_PLUGIN_PATH, "--demo", "--out", path("a.wav"), "--through", "/nonexistent/fx.so"},
-         "varnoxel-host: the effect: cannot load /nonexistent/fx.so"},
-        {{"render", VARNOXEL_PLUGIN_PATH, "--demo", "--out", path("a.wav"), "--through", HOST_PROBE_PATH},
-         "varnoxel-host: the effect " HOST_PROBE_PATH
-         " cannot follow the instrument: it is an instrument, not an effect\n"},
-        {{"render", VARNOXEL_PLUGIN_PATH, "--demo", "--out", path("a.wav"), "--through", VARNOXEL_PLUGIN_PATH},
-         "varnoxel-host: the effect " VARNOXEL_PLUGIN_PATH
-         " cannot follow the instrument: it is an instrument, not an effect\n"},
-        {{"render", VARNOXEL_PLUGIN_PATH, "--demo", "--out", path("a.wav"), "--through", CHAIN_PROBE_MONO_PATH},
-         "varnoxel-host: the effect " CHAIN_PROBE_MONO_PATH
-         " cannot follow the instrument: it has 1 inputs and 1 outputs; the effect of a chain needs 2 and 2\n"},
-        {{"render", VARNOXEL_PLUGIN_PATH, "--demo", "--out", path("a.wav"), "--through",
-          CHAIN_PROBE_NEGATIVE_PATH},
-         "varnoxel-host: the effect reports a latency of -1 frames, which is not between 0 and 2646000 (60 s)\n"},
-        // Before any JACK server is asked for.
-        {{"play", VARNOXEL_PLUGIN_PATH, "--no-editor", "--through", CHAIN_PROBE_MONO_PATH},
-         "varnoxel-host: the effect " CHAIN_PROBE_MONO_PATH " cannot follow the instrument: it has 1 inputs"},
-        {{"render", VARNOXEL_PLUGIN_PATH, "--demo", "--out", path("a.wav"), "--through"},
-         "varnoxel-host: --through needs a value\n"},
-        {{"info", VARNOXEL_PLUGIN_PATH, "--through", CHAIN_PROBE_PATH},
-         "varnoxel-host: unknown option --through for info\n"},
+        {render, {"--through", "/nonexistent/fx.so"}, "the effect: cannot load /nonexistent/fx.so"},
+        {render,
+         {"--through", HOST_PROBE_PATH},
+         "the effect " HOST_PROBE_PATH + cannot + "it is an instrument, not an effect\n"},
+        {render,
+         {"--through", VARNOXEL_PLUGIN_PATH},
+         "the effect " VARNOXEL_PLUGIN_PATH + cannot + "it is an instrument, not an effect\n"},
+        {render,
+         {"--through", CHAIN_PROBE_MONO_PATH},
+         "the effect " CHAIN_PROBE_MONO_PATH + cannot +
+             "it has 1 inputs and 1 outputs; the effect of a chain needs 2 and 2\n"},
+        {render,
+         {"--through", CHAIN_PROBE_NEGATIVE_PATH},
+         "the effect reports a latency of -1 frames, which is not between 0 and 2646000 (60 s)\n"},
+        {play,
+         {"--through", CHAIN_PROBE_MONO_PATH},
+         "the effect " CHAIN_PROBE_MONO_PATH + cannot + "it has 1"},
+        {render, {"--through"}, "--through needs a value\n"},
+        {"info " VARNOXEL_PLUGIN_PATH,
+         {"--through", CHAIN_PROBE_PATH},
+         "unknown option --through for info\n"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.args.back());
-        Result r = run(c.args);
+        SCOPED_TRACE(c.command + " " + c.effect.back());
+        std::vector<std::string> args;
+        std::istringstream words(c.command);
+        for (std::string w; words >> w;) args.push_back(w);
+        args.insert(args.end(), c.effect.begin(), c.effect.end());
+        Result r = run(args);
         EXPECT_NE(r.status, 0);
-        EXPECT_EQ(r.err.rfind(c.message, 0), 0u) << r.err;
+        EXPECT_EQ(r.err.rfind("varnoxel-host: " + c.message, 0), 0u) << r.err;
         // One line, except for the usage after a malformed command line.
         if (r.status == 1) {
             EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;

@@ -72,14 +72,14 @@ std::vector<float> throughEqualizer(const char* instrumentPath, VstInt32 block, 
     host::SessionSettings settings;
     settings.blockSize = block;
     std::vector<float> samples;
-    host::ChainOutcome outcome =
-        host::renderThrough(*instrument, *equalizer, settings, events, total, [&](const float* const* c, int n) {
-            for (int i = 0; i < n; ++i) {
-                samples.push_back(c[0][i]);
-                samples.push_back(c[1][i]);
-            }
-            return true;
-        });
+    host::ChainOutcome outcome = host::renderThrough(*instrument, *equalizer, settings, events, total,
+                                                     [&](const float* const* c, int n) {
+                                                         for (int i = 0; i < n; ++i) {
+                                                             samples.push_back(c[0][i]);
+                                                             samples.push_back(c[1][i]);
+                                                         }
+                                                         return true;
+                                                     });
     EXPECT_TRUE(outcome.ok) << outcome.error;
     EXPECT_EQ(outcome.frames, total);
     EXPECT_EQ(outcome.latency, 0);
@@ -96,7 +96,6 @@ TEST(ThirdPartyPlugin, AnEffectPlaysTheOrganTheSameInAnyBlocks) {
     const std::vector<float> organ64 = throughEqualizer(VARNOXEL_PLUGIN_PATH, 64, total, demo.events);
     const std::vector<float> organ512 = throughEqualizer(VARNOXEL_PLUGIN_PATH, 512, total, demo.events);
     EXPECT_TRUE(organ64 == organ512) << "the chain's samples depend on the block size";
-
 }
 
 }  // namespace

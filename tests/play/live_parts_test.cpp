@@ -302,11 +302,12 @@ AEffect* VSTCALLBACK setupRecorderEntry(audioMasterCallback) {
 
 // The effect of a chain: its calls go into the same record, marked.
 AEffect chainedEffect{};
-VstIntPtr VSTCALLBACK recordChainedSetup(AEffect* e, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
-                                         float opt) {
+VstIntPtr VSTCALLBACK recordChainedSetup(AEffect* e, VstInt32 opcode, VstInt32 index, VstIntPtr value,
+                                         void* ptr, float opt) {
     const std::size_t before = setupRecorder->calls.size();
     recordSetup(e, opcode, index, value, ptr, opt);
-    if (setupRecorder->calls.size() > before) setupRecorder->calls.back() = "effect " + setupRecorder->calls.back();
+    if (setupRecorder->calls.size() > before)
+        setupRecorder->calls.back() = "effect " + setupRecorder->calls.back();
     return 0;
 }
 AEffect* VSTCALLBACK chainedEffectEntry(audioMasterCallback) {
@@ -436,8 +437,8 @@ TEST_F(LiveSetupTest, SetsUpAChainsEffectWithThePluginWhileNoPeriodRuns) {
     setup.requestSampleRate(44100, std::chrono::seconds(20));
     setup.requestBlockSize(1024, std::chrono::seconds(20));
     EXPECT_EQ(recorder.calls,
-              (std::vector<std::string>{"suspend", "effect suspend", "rate 44100", "effect rate 44100", "resume",
-                                        "effect resume", "suspend", "effect suspend", "resize 1024",
+              (std::vector<std::string>{"suspend", "effect suspend", "rate 44100", "effect rate 44100",
+                                        "resume", "effect resume", "suspend", "effect suspend", "resize 1024",
                                         "block 1024", "effect block 1024", "resume", "effect resume"}));
     EXPECT_FALSE(periodGotIn);
     EXPECT_EQ(effect->host().sampleRate, 44100);

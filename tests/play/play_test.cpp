@@ -551,8 +551,12 @@ TEST_F(Live, PlaysThroughAnEffectAsTheOfflineChainDoesWithItsLatency) {
     // at offline frame t is the rendered sample t - 300.
     constexpr std::int64_t kLatency = 300;
     const std::vector<MidiEvent> events = {
-        {0, bytes({0x90, 60, 100})},         {0, bytes({0x90, 64, 90})},       {255, bytes({0x92, 36, 100})},
-        {40 * kMs + 3, bytes({0xB0, 11, 70})}, {120 * kMs, bytes({0x80, 60, 64})}, {150 * kMs, bytes({0x80, 64, 0})},
+        {0, bytes({0x90, 60, 100})},
+        {0, bytes({0x90, 64, 90})},
+        {255, bytes({0x92, 36, 100})},
+        {40 * kMs + 3, bytes({0xB0, 11, 70})},
+        {120 * kMs, bytes({0x80, 60, 64})},
+        {150 * kMs, bytes({0x80, 64, 0})},
         {150 * kMs + 17, bytes({0x82, 36, 0})},
     };
     const std::int64_t end = events.back().frame + 100 * kMs;

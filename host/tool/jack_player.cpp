@@ -164,6 +164,12 @@ bool JackPlayer::prepare(host::PluginInstance& plugin, std::string& error, host:
         return false;
     }
     jack_on_info_shutdown(client_, onShutdown, this);
+    // The effect delays the sound against the MIDI that makes it; without
+    // one, JACK's own reckoning (no delay) is right.
+    if (stage_ && jack_set_latency_callback(client_, onLatency, this) != 0) {
+        error = "cannot set the client's latency callback";
+        return false;
+    }
     return true;
 }
 
@@ -175,7 +181,12 @@ std::vector<std::string> JackPlayer::portNames() const {
 
 bool JackPlayer::start(std::string& error) {
     plugin_->resume();
-    if (stage_) stage_->effect().resume();
+    if (stage_) {
+        stage_->effect().resume();
+        // Read once it runs, when it has settled what it reports.
+        const VstInt32 latency = stage_->effect().effect()->initialDelay;
+        effectLatency_ = latency > 0 ? static_cast<jack_nframes_t>(latency) : 0;
+    }
     ticksAtStart_ = ticks();
     secondsAtStart_ = steadySeconds();
     if (jack_activate(client_) != 0) {
@@ -348,6 +359,32 @@ void JackPlayer::onShutdown(jack_status_t, const char* reason, void* self) {
     auto* p = static_cast<JackPlayer*>(self);
     p->goneReason_ = reason ? reason : "";
     p->gone_.store(true);
+}
+
+void JackPlayer::onLatency(jack_latency_callback_mode_t mode, void* self) {
+    auto* p = static_cast<JackPlayer*>(self);
+    const jack_nframes_t delay = p->effectLatency_.load();
+    jack_latency_range_t range;
+    if (mode == JackCaptureLatency) {
+        // What reaches the MIDI input, later by the effect at every output.
+        jack_port_get_latency_range(p->midiIn_, mode, &range);
+        range.min += delay;
+        range.max += delay;
+        for (jack_port_t* out : p->outputs_) jack_port_set_latency_range(out, mode, &range);
+        return;
+    }
+    // The outputs' way to playback, earliest and latest, sooner by the effect at the input.
+    jack_nframes_t least = ~jack_nframes_t{0}, most = 0;
+    for (jack_port_t* out : p->outputs_) {
+        jack_port_get_latency_range(out, mode, &range);
+        const jack_nframes_t min = range.min, max = range.max;  // the record is packed
+        least = std::min(least, min);
+        most = std::max(most, max);
+    }
+    if (p->outputs_.empty()) least = 0;
+    range.min = least + delay;
+    range.max = most + delay;
+    jack_port_set_latency_range(p->midiIn_, mode, &range);
 }
 
 bool JackPlayer::serverGone(std::string& reason) const {

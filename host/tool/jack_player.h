@@ -103,6 +103,7 @@ private:
     static int onXrun(void* self);
     static void onThreadStart(void* self);
     static void onShutdown(jack_status_t code, const char* reason, void* self);
+    static void onLatency(jack_latency_callback_mode_t mode, void* self);
 
     void playPeriod(jack_nframes_t frames);
     void account(jack_nframes_t frames, std::uint64_t ticks);
@@ -123,6 +124,8 @@ private:
     std::vector<float*> periodOutputs_;  // JACK's port buffers of this period
     std::vector<float*> blockOutputs_;   // the same from the current block's start
     std::unique_ptr<host::EffectStage> stage_;  // with an effect: its buffers
+    // The effect's latency, as JACK is told it between the ports, from start on.
+    std::atomic<jack_nframes_t> effectLatency_{0};
     host::PluginGate gate_;
     std::unique_ptr<host::LiveSetup> setup_;
 

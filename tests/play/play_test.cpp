@@ -568,6 +568,15 @@ TEST_F(Live, PlaysThroughAnEffectAsTheOfflineChainDoesWithItsLatency) {
     ASSERT_TRUE(observer.connect(sender.port(), client + ":midi-in"));
     ASSERT_TRUE(observer.connect(client + ":left", recorder.port(0)));
     ASSERT_TRUE(observer.connect(client + ":right", recorder.port(1)));
+    // JACK is told the delay too: what leaves the outputs comes 300 frames
+    // after the MIDI that reached the input (the sender's own is none).
+    const auto latencyDeadline = std::chrono::steady_clock::now() + 20s;
+    while (observer.captureLatency(client + ":left") != std::pair<std::uint32_t, std::uint32_t>{300, 300} &&
+           std::chrono::steady_clock::now() < latencyDeadline)
+        std::this_thread::sleep_for(5ms);
+    EXPECT_EQ(observer.captureLatency(client + ":left"), (std::pair<std::uint32_t, std::uint32_t>{300, 300}))
+        << "awaited: the capture latency of " << client << ":left to be 300 frames";
+    EXPECT_EQ(observer.captureLatency(client + ":right"), (std::pair<std::uint32_t, std::uint32_t>{300, 300}));
     const std::int64_t base = aheadOnTheGrid();
     sender.play(events, base);
     waitUntilFrame(base + end + 2048);

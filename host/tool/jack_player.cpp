@@ -113,15 +113,21 @@ std::uint32_t JackPlayer::sampleRate() const { return jack_get_sample_rate(clien
 
 std::uint32_t JackPlayer::bufferSize() const { return jack_get_buffer_size(client_); }
 
-bool JackPlayer::prepare(host::PluginInstance& plugin, std::string& error) {
+bool JackPlayer::prepare(host::PluginInstance& plugin, std::string& error, host::PluginInstance* effect) {
     plugin_ = &plugin;
     effect_ = plugin.effect();
-    const int outputs = effect_->numOutputs;
+    const int outputs = effect ? 2 : effect_->numOutputs;
     const int inputs = effect_->numInputs;
     setup_ = std::make_unique<host::LiveSetup>(plugin, gate_, [this](std::uint32_t block) {
         for (std::vector<float>& in : inputBuffers_) in.resize(block);
         for (std::size_t c = 0; c < inputBuffers_.size(); ++c) inputPointers_[c] = inputBuffers_[c].data();
+        if (stage_) stage_->resize(static_cast<int>(block));
     });
+    if (effect) {
+        stage_ = std::make_unique<host::EffectStage>(*effect, effect_->numOutputs,
+                                                     static_cast<int>(setup_->blockSize()));
+        setup_->alsoSetUp(*effect);
+    }
 
     midiIn_ = jack_port_register(client_, "midi-in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
     if (midiIn_ == nullptr) {
@@ -129,7 +135,7 @@ bool JackPlayer::prepare(host::PluginInstance& plugin, std::string& error) {
         return false;
     }
     for (int c = 0; c < outputs; ++c) {
-        const std::string name = outputPortName(*effect_, c);
+        const std::string name = stage_ ? (c == 0 ? "left" : "right") : outputPortName(*effect_, c);
         jack_port_t* port =
             jack_port_register(client_, name.c_str(), JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
         if (port == nullptr) {
@@ -158,6 +164,12 @@ bool JackPlayer::prepare(host::PluginInstance& plugin, std::string& error) {
         return false;
     }
     jack_on_info_shutdown(client_, onShutdown, this);
+    // The effect delays the sound against the MIDI that makes it; without
+    // one, JACK's own reckoning (no delay) is right.
+    if (stage_ && jack_set_latency_callback(client_, onLatency, this) != 0) {
+        error = "cannot set the client's latency callback";
+        return false;
+    }
     return true;
 }
 
@@ -169,6 +181,12 @@ std::vector<std::string> JackPlayer::portNames() const {
 
 bool JackPlayer::start(std::string& error) {
     plugin_->resume();
+    if (stage_) {
+        stage_->effect().resume();
+        // Read once it runs, when it has settled what it reports.
+        const VstInt32 latency = stage_->effect().effect()->initialDelay;
+        effectLatency_ = latency > 0 ? static_cast<jack_nframes_t>(latency) : 0;
+    }
     ticksAtStart_ = ticks();
     secondsAtStart_ = steadySeconds();
     if (jack_activate(client_) != 0) {
@@ -276,10 +294,19 @@ void JackPlayer::playPeriod(jack_nframes_t frames) {
         const jack_nframes_t block = setup_->blockSize();
         for (jack_nframes_t start = 0; start < frames; start += block) {
             const jack_nframes_t n = std::min(block, frames - start);
-            plugin_->processEvents(events.slice(start, start + n));
+            VstEvents* blockEvents = events.slice(start, start + n);
+            plugin_->processEvents(blockEvents);
             for (std::size_t c = 0; c < outputs; ++c) blockOutputs_[c] = periodOutputs_[c] + start;
             for (std::vector<float>& in : inputBuffers_) std::fill(in.begin(), in.begin() + n, 0.0f);
-            plugin_->process(inputPointers_.data(), blockOutputs_.data(), static_cast<VstInt32>(n));
+            if (!stage_) {
+                plugin_->process(inputPointers_.data(), blockOutputs_.data(), static_cast<VstInt32>(n));
+                continue;
+            }
+            plugin_->process(inputPointers_.data(), stage_->instrumentOutputs(), static_cast<VstInt32>(n));
+            host::PluginInstance& fx = stage_->effect();
+            host::RealtimeScope effectCalls(fx.effect(), &fx.host());
+            stage_->process(stage_->instrumentOutputs(), blockEvents, blockOutputs_.data(),
+                            static_cast<int>(n));
         }
     }
     gate_.leave();
@@ -347,6 +374,32 @@ void JackPlayer::onShutdown(jack_status_t, const char* reason, void* self) {
     auto* p = static_cast<JackPlayer*>(self);
     p->goneReason_ = reason ? reason : "";
     p->gone_.store(true);
+}
+
+void JackPlayer::onLatency(jack_latency_callback_mode_t mode, void* self) {
+    auto* p = static_cast<JackPlayer*>(self);
+    const jack_nframes_t delay = p->effectLatency_.load();
+    jack_latency_range_t range;
+    if (mode == JackCaptureLatency) {
+        // What reaches the MIDI input, later by the effect at every output.
+        jack_port_get_latency_range(p->midiIn_, mode, &range);
+        range.min += delay;
+        range.max += delay;
+        for (jack_port_t* out : p->outputs_) jack_port_set_latency_range(out, mode, &range);
+        return;
+    }
+    // The outputs' way to playback, earliest and latest, sooner by the effect at the input.
+    jack_nframes_t least = ~jack_nframes_t{0}, most = 0;
+    for (jack_port_t* out : p->outputs_) {
+        jack_port_get_latency_range(out, mode, &range);
+        const jack_nframes_t min = range.min, max = range.max;  // the record is packed
+        least = std::min(least, min);
+        most = std::max(most, max);
+    }
+    if (p->outputs_.empty()) least = 0;
+    range.min = least + delay;
+    range.max = most + delay;
+    jack_port_set_latency_range(p->midiIn_, mode, &range);
 }
 
 bool JackPlayer::serverGone(std::string& reason) const {

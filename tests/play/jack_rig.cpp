@@ -338,6 +338,14 @@ bool Observer::connect(const std::string& from, const std::string& to) {
     return jack_connect(client_, from.c_str(), to.c_str()) == 0;
 }
 
+std::pair<std::uint32_t, std::uint32_t> Observer::captureLatency(const std::string& port) const {
+    jack_latency_range_t range{0, 0};
+    if (jack_port_t* p = jack_port_by_name(client_, port.c_str()))
+        jack_port_get_latency_range(p, JackCaptureLatency, &range);
+    const std::uint32_t min = range.min, max = range.max;  // the record is packed
+    return {min, max};
+}
+
 std::vector<std::string> Observer::portsOf(const std::string& client) const {
     std::vector<std::string> names;
     const char** ports = jack_get_ports(client_, nullptr, nullptr, 0);

@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace jack_rig {
@@ -160,6 +161,8 @@ public:
     // Full names of the ports whose name starts with "client:".
     std::vector<std::string> portsOf(const std::string& client) const;
     std::vector<std::string> connectionsOf(const std::string& port) const;
+    // The port's capture latency as JACK has it now: {min, max} frames.
+    std::pair<std::uint32_t, std::uint32_t> captureLatency(const std::string& port) const;
 
 private:
     jack_client_t* client_ = nullptr;

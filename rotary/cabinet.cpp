@@ -24,6 +24,9 @@ constexpr double kDrumRadius = 0.06;
 constexpr double kBackWall = 0.30;
 constexpr double kWallReflection = 0.45;
 constexpr double kMaxMicDistance = 1.0;
+// The brake's last speeds (rpm) before the rotors settle on the stop angle.
+constexpr double kHornCrawl = 30.0;
+constexpr double kDrumCrawl = 12.0;
 
 constexpr double kCrossover = 800.0;  // Hz
 // The horn's sound splits at this frequency into a band whose level falls
@@ -361,6 +364,8 @@ void Cabinet::setSampleRate(double rate) {
     s.preamp.setSampleRate(rate);
     butterworth(s.lowA, s.highA, kCrossover, rate);
     butterworth(s.lowB, s.highB, kCrossover, rate);
+    s.horn.setCrawl(kHornCrawl);
+    s.drum.setCrawl(kDrumCrawl);
     s.horn.setSampleRate(rate);
     s.drum.setSampleRate(rate);
     const double longest = kMaxMicDistance + kHornRadius + 2.0 * kBackWall + kHornRadius;

@@ -15,7 +15,7 @@ namespace {
 constexpr double kOffsetPerBias = 0.8;
 constexpr double kMakeUpPerDrive = 2.0;  // small-signal gain 1 + 2 drive
 constexpr double kDcCorner = 3.0;        // Hz
-constexpr double kGlideTime = 0.005;     // s
+constexpr double kGlideTime = 0.004;     // s, each of two steps
 
 double shape(double x) { return x / std::sqrt(1.0 + x * x); }
 
@@ -42,11 +42,11 @@ void Preamp::reset() {
     down1_ = {};
     down2_ = {};
     down3_ = {};
-    gainTarget_ = gainOf(drive_);
-    offsetTarget_ = kOffsetPerBias * bias_;
-    driveNow_ = drive_;
-    now_ = targetOf(gainTarget_, offsetTarget_, drive_);
+    driveNow_ = driveMiddle_ = drive_;
+    biasNow_ = biasMiddle_ = bias_;
+    now_ = targetOf(gainOf(drive_), kOffsetPerBias * bias_, drive_);
     gliding_ = false;
+    lastX_ = 0.0;
     lastIn_ = now_.offset;
     lastRoot_ = std::sqrt(1.0 + lastIn_ * lastIn_);
     dcIn_ = dcOut_ = 0.0;
@@ -54,31 +54,34 @@ void Preamp::reset() {
 
 void Preamp::setDrive(double drive) {
     drive_ = drive;
-    gainTarget_ = gainOf(drive);
     gliding_ = true;
 }
 
 void Preamp::setBias(double bias) {
     bias_ = bias;
-    offsetTarget_ = kOffsetPerBias * bias;
     gliding_ = true;
 }
 
 double Preamp::process(double x) {
     if (gliding_) {
-        double gain = now_.gain + (gainTarget_ - now_.gain) * glide_;
-        double offset = now_.offset + (offsetTarget_ - now_.offset) * glide_;
-        double drive = driveNow_ + (drive_ - driveNow_) * glide_;
-        // Within a part in 1e9 of the targets the glide ends on them exactly.
-        if (std::fabs(gain - gainTarget_) <= 1e-9 * gainTarget_ && std::fabs(offset - offsetTarget_) <= 1e-9 &&
-            std::fabs(drive - drive_) <= 1e-9) {
-            gain = gainTarget_;
-            offset = offsetTarget_;
-            drive = drive_;
+        driveMiddle_ += (drive_ - driveMiddle_) * glide_;
+        biasMiddle_ += (bias_ - biasMiddle_) * glide_;
+        double drive = driveNow_ + (driveMiddle_ - driveNow_) * glide_;
+        double bias = biasNow_ + (biasMiddle_ - biasNow_) * glide_;
+        // Within 1e-9 of the targets the glide ends on them exactly.
+        if (std::fabs(drive - drive_) <= 1e-9 && std::fabs(bias - bias_) <= 1e-9 &&
+            std::fabs(driveMiddle_ - drive_) <= 1e-9 && std::fabs(biasMiddle_ - bias_) <= 1e-9) {
+            drive = driveMiddle_ = drive_;
+            bias = biasMiddle_ = bias_;
             gliding_ = false;
         }
         driveNow_ = drive;
-        now_ = targetOf(gain, offset, drive);
+        biasNow_ = bias;
+        now_ = targetOf(gainOf(drive), kOffsetPerBias * bias, drive);
+        // The previous input seen through the new gain and offset, so that
+        // the mean of the shaper spans one curve.
+        lastIn_ = now_.gain * lastX_ + now_.offset;
+        lastRoot_ = std::sqrt(1.0 + lastIn_ * lastIn_);
     }
 
     double at2[2], at4[4], at8[8];
@@ -89,6 +92,7 @@ double Preamp::process(double x) {
         const double in = now_.gain * at8[i] + now_.offset;
         const double root = std::sqrt(1.0 + in * in);
         const double mean = (in + lastIn_) / (root + lastRoot_);
+        lastX_ = at8[i];
         lastIn_ = in;
         lastRoot_ = root;
         at8[i] = (mean - now_.shapedAtOffset) * now_.scale;
@@ -111,6 +115,7 @@ void Preamp::flushDenormals() {
     down2_.flush();
     down3_.flush();
     if (std::fabs(dcIn_) < 1e-25) dcIn_ = 0.0;
+    if (std::fabs(lastX_) < 1e-25) lastX_ = 0.0;
     if (std::fabs(dcOut_) < 1e-25) dcOut_ = 0.0;
 }
 

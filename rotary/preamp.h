@@ -29,14 +29,15 @@ private:
     static Target targetOf(double gain, double offset, double drive);
 
     double drive_ = 0.25, bias_ = 0.3;
-    // The drive's gain, the bias's offset and the drive glide; the shaper's
-    // constants follow them and are worked out again only while they move.
-    double gainTarget_ = 0.0, offsetTarget_ = 0.0, driveNow_ = 0.0;
+    // The drive and bias glide; the shaper's constants follow them and are
+    // worked out again only while they move.
+    double driveNow_ = 0.0, biasNow_ = 0.0, driveMiddle_ = 0.0, biasMiddle_ = 0.0;  // two steps, no kink
     Target now_{};
     double glide_ = 0.0;
     bool gliding_ = false;
     Upsampler2 up1_, up2_, up3_;
     Downsampler2 down1_, down2_, down3_;
+    double lastX_ = 0.0;  // the previous input at the high rate
     double lastIn_ = 0.0, lastRoot_ = 1.0;
     double dcIn_ = 0.0, dcOut_ = 0.0, dcPole_ = 0.0;
 };

@@ -26,7 +26,8 @@ public:
         const double partials[] = {220.0, 440.0, 659.3, 880.0, 1318.5, 1760.0, 2637.0};
         for (double hz : partials) {
             const std::vector<float> s = rotary_render::sine(hz, 0.08, kLength);
-            for (int i = 0; i < kLength; ++i) input_[static_cast<std::size_t>(i)] += s[static_cast<std::size_t>(i)];
+            for (int i = 0; i < kLength; ++i)
+                input_[static_cast<std::size_t>(i)] += s[static_cast<std::size_t>(i)];
         }
         left_.resize(kBlock);
         right_.resize(kBlock);

@@ -18,7 +18,8 @@ void renderCabinet(benchmark::State& state, const std::string& scenario) {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const double frames = static_cast<double>(state.iterations()) * BenchCabinet::kBlock;
     state.counters["frames/s"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
-    state.counters["realtime x"] = benchmark::Counter(frames / BenchCabinet::kSampleRate, benchmark::Counter::kIsRate);
+    state.counters["realtime x"] =
+        benchmark::Counter(frames / BenchCabinet::kSampleRate, benchmark::Counter::kIsRate);
     state.counters["ns/frame"] = seconds * 1e9 / frames;
 }
 

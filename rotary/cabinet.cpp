@@ -127,7 +127,9 @@ inline float sanitize(float x) {
     // Not-a-number and infinities count as silence; the rest is held to a
     // range the filters stay finite in.
     if (!(x == x) || x - x != 0.0f) return 0.0f;
-    return x > kInputLimit ? static_cast<float>(kInputLimit) : x < -kInputLimit ? static_cast<float>(-kInputLimit) : x;
+    return x > kInputLimit    ? static_cast<float>(kInputLimit)
+           : x < -kInputLimit ? static_cast<float>(-kInputLimit)
+                              : x;
 }
 
 const SincTable& sincTable() {
@@ -294,7 +296,9 @@ void Cabinet::State::frame(float inLeft, float inRight, float& outLeft, float& o
     if (micAngle.step(geometryRate)) updateMicAngle();
     if (bypassRamp != bypassTarget) {
         const double d = bypassTarget - bypassRamp;
-        bypassRamp = d > bypassStep ? bypassRamp + bypassStep : d < -bypassStep ? bypassRamp - bypassStep : bypassTarget;
+        bypassRamp = d > bypassStep    ? bypassRamp + bypassStep
+                     : d < -bypassStep ? bypassRamp - bypassStep
+                                       : bypassTarget;
         // An S-curve over the ramp: the fade starts and ends without a kink.
         bypassMix = bypassRamp * bypassRamp * (3.0 - 2.0 * bypassRamp);
     }
@@ -410,7 +414,8 @@ void Cabinet::receiveMidi(const std::uint8_t* bytes, int size) {
     }
 }
 
-void Cabinet::process(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int frames) {
+void Cabinet::process(const float* inLeft, const float* inRight, float* outLeft, float* outRight,
+                      int frames) {
     if (inLeft == nullptr || inRight == nullptr || outLeft == nullptr || outRight == nullptr) return;
     State& s = *state_;
     for (int i = 0; i < frames; ++i) s.frame(inLeft[i], inRight[i], outLeft[i], outRight[i]);
@@ -418,7 +423,9 @@ void Cabinet::process(const float* inLeft, const float* inRight, float* outLeft,
 
 int Cabinet::latency() const { return 0; }
 
-void CabinetProbe::setReflections(Cabinet& cabinet, bool on) { cabinet.state_->reflection = on ? kWallReflection : 0.0; }
+void CabinetProbe::setReflections(Cabinet& cabinet, bool on) {
+    cabinet.state_->reflection = on ? kWallReflection : 0.0;
+}
 double CabinetProbe::hornTurn(const Cabinet& cabinet) { return cabinet.state_->horn.turn(); }
 double CabinetProbe::drumTurn(const Cabinet& cabinet) { return cabinet.state_->drum.turn(); }
 double CabinetProbe::hornRpm(const Cabinet& cabinet) { return cabinet.state_->horn.rpm(); }

@@ -43,7 +43,8 @@ SincTable::SincTable() : taps_(static_cast<std::size_t>(kPhases + 1) * kTaps) {
         }
         // Each phase passes a constant exactly, so a slow read adds no ripple
         // at low frequencies.
-        for (int i = 0; i < kTaps; ++i) taps_[static_cast<std::size_t>(p) * kTaps + i] = static_cast<float>(h[i] / sum);
+        for (int i = 0; i < kTaps; ++i)
+            taps_[static_cast<std::size_t>(p) * kTaps + i] = static_cast<float>(h[i] / sum);
     }
 }
 

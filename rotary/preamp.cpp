@@ -15,7 +15,11 @@ namespace {
 constexpr double kOffsetPerBias = 0.8;
 constexpr double kMakeUpPerDrive = 2.0;  // small-signal gain 1 + 2 drive
 constexpr double kDcCorner = 3.0;        // Hz
-constexpr double kGlideTime = 0.004;     // s, each of two steps
+constexpr double kFadeTime = 0.01;       // s, the driven path in or out
+// Samples the driven path runs unheard from rest before it fades in: its
+// filters' start has died away by 1e-12 by then.
+constexpr int kWarmUp = 256;
+constexpr double kGlideTime = 0.004;  // s, each of two steps
 
 double shape(double x) { return x / std::sqrt(1.0 + x * x); }
 
@@ -32,23 +36,31 @@ Preamp::Target Preamp::targetOf(double gain, double offset, double drive) {
 void Preamp::setSampleRate(double rate) {
     dcPole_ = 1.0 - 2.0 * rmath::kPi * kDcCorner / rate;
     glide_ = 1.0 - rmath::exp(-1.0 / (kGlideTime * rate));
+    fadeStep_ = 1.0 / (kFadeTime * rate);
     reset();
 }
 
-void Preamp::reset() {
+void Preamp::clearShaper() {
     up1_ = {};
     up2_ = {};
     up3_ = {};
     down1_ = {};
     down2_ = {};
     down3_ = {};
+    lastX_ = 0.0;
+    lastIn_ = now_.offset;
+    lastRoot_ = std::sqrt(1.0 + lastIn_ * lastIn_);
+}
+
+void Preamp::reset() {
     driveNow_ = driveMiddle_ = drive_;
     biasNow_ = biasMiddle_ = bias_;
     now_ = targetOf(gainOf(drive_), kOffsetPerBias * bias_, drive_);
     gliding_ = false;
-    lastX_ = 0.0;
-    lastIn_ = now_.offset;
-    lastRoot_ = std::sqrt(1.0 + lastIn_ * lastIn_);
+    clearShaper();
+    fadeRamp_ = fadeMix_ = drive_ > 0.0 ? 1.0 : 0.0;
+    live_ = drive_ > 0.0;
+    warming_ = 0;
     dcIn_ = dcOut_ = 0.0;
 }
 
@@ -84,6 +96,40 @@ double Preamp::process(double x) {
         lastRoot_ = std::sqrt(1.0 + lastIn_ * lastIn_);
     }
 
+    const double fadeTarget = drive_ > 0.0 ? 1.0 : 0.0;
+    if (fadeRamp_ == 0.0) {
+        if (fadeTarget == 0.0) {
+            live_ = false;
+            warming_ = 0;
+        } else if (!live_) {
+            clearShaper();
+            live_ = true;
+            warming_ = kWarmUp;
+        }
+    }
+    if (warming_ > 0) {
+        shaped(x);
+        --warming_;
+    } else if (fadeRamp_ != fadeTarget) {
+        const double d = fadeTarget - fadeRamp_;
+        fadeRamp_ = d > fadeStep_    ? fadeRamp_ + fadeStep_
+                    : d < -fadeStep_ ? fadeRamp_ - fadeStep_
+                                     : fadeTarget;
+        fadeMix_ = fadeRamp_ * fadeRamp_ * (3.0 - 2.0 * fadeRamp_);
+    }
+    double y = x;
+    if (fadeMix_ == 1.0)
+        y = shaped(x);
+    else if (fadeMix_ > 0.0)
+        y = x + (shaped(x) - x) * fadeMix_;
+
+    const double out = y - dcIn_ + dcPole_ * dcOut_;
+    dcIn_ = y;
+    dcOut_ = out;
+    return out;
+}
+
+double Preamp::shaped(double x) {
     double at2[2], at4[4], at8[8];
     up1_.run(kHalfband1, x, at2[0], at2[1]);
     for (int i = 0; i < 2; ++i) up2_.run(kHalfband2, at2[i], at4[2 * i], at4[2 * i + 1]);
@@ -99,12 +145,7 @@ double Preamp::process(double x) {
     }
     for (int i = 0; i < 4; ++i) at4[i] = down3_.run(kHalfband3, at8[2 * i], at8[2 * i + 1]);
     for (int i = 0; i < 2; ++i) at2[i] = down2_.run(kHalfband2, at4[2 * i], at4[2 * i + 1]);
-    const double y = down1_.run(kHalfband1, at2[0], at2[1]);
-
-    const double out = y - dcIn_ + dcPole_ * dcOut_;
-    dcIn_ = y;
-    dcOut_ = out;
-    return out;
+    return down1_.run(kHalfband1, at2[0], at2[1]);
 }
 
 void Preamp::flushDenormals() {

@@ -1,11 +1,12 @@
 // The preamp alone: aliasing of driven off-grid sines, even harmonics only
 // with a bias, transparency at drive 0.
+#include "rotary/preamp.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
 
-#include "rotary/preamp.h"
 #include "rotary_render/scenarios.h"
 #include "tests/rotary/rotary_signals.h"
 
@@ -61,8 +62,8 @@ TEST_P(PreampAliasing, NonHarmonicPowerBelowMinus70dBc) {
     const auto y = drive(k.hz, k.amplitude, k.drive, k.bias, kN + 48000);
     const Partials p = partialsOf(y, k.hz);
     const double thd = db(p.harmonics / p.fundamental), alias = db(p.other / p.fundamental);
-    std::printf("preamp %.0f Hz amplitude %.1f drive %.2f bias %.1f: THD %.1f dB, non-harmonic %.1f dBc\n", k.hz,
-                k.amplitude, k.drive, k.bias, thd, alias);
+    std::printf("preamp %.0f Hz amplitude %.1f drive %.2f bias %.1f: THD %.1f dB, non-harmonic %.1f dBc\n",
+                k.hz, k.amplitude, k.drive, k.bias, thd, alias);
     EXPECT_GE(thd, -20.0) << "the case drives too little to count";
     EXPECT_LE(thd, 0.0);
     EXPECT_LE(alias, -70.0);
@@ -80,7 +81,8 @@ TEST(Preamp, EvenHarmonicsOnlyWithBias) {
     struct Case {
         double bias, lo, hi;  // second harmonic in dBc
     };
-    for (const Case& k : {Case{0.0, -300.0, -100.0}, Case{0.3, -40.0, 0.0}, Case{-0.6, -40.0, 0.0}, Case{1.0, -40.0, 0.0}}) {
+    for (const Case& k :
+         {Case{0.0, -300.0, -100.0}, Case{0.3, -40.0, 0.0}, Case{-0.6, -40.0, 0.0}, Case{1.0, -40.0, 0.0}}) {
         const Partials p = partialsOf(drive(1000.0, 0.5, 0.6, k.bias, kN + 48000), 1000.0);
         const double second = db(p.second / p.fundamental);
         std::printf("preamp bias %.1f: second harmonic %.1f dBc\n", k.bias, second);
@@ -89,18 +91,25 @@ TEST(Preamp, EvenHarmonicsOnlyWithBias) {
     }
 }
 
-// At drive 0 the preamp passes every frequency within 0.1 dB, whatever the bias.
+// At drive 0 (the input passed around the shaper) and just above it (the
+// oversampled shaper, nearly linear) the preamp passes every frequency
+// within 0.1 dB, whatever the bias.
 TEST(Preamp, DriveZeroIsTransparent) {
-    for (double bias : {0.3, -1.0, 1.0}) {
-        for (double hz : {40.0, 1000.0, 10000.0, 15000.0}) {
-            const long long frames = 96000;
-            const auto y = drive(hz, 0.5, 0.0, bias, frames);
-            const auto z = rotary_test::demodulate(y, hz, 48000, 4800);
-            double amplitude = 0.0;
-            for (const auto& v : z) amplitude += 2.0 * std::abs(v) / static_cast<double>(z.size());
-            EXPECT_NEAR(20.0 * std::log10(amplitude / 0.5), 0.0, 0.1) << hz << " Hz, bias " << bias;
+    for (double driveValue : {0.0, 0.001})
+        for (double bias : {0.3, -1.0, 1.0}) {
+            for (double hz : {40.0, 1000.0, 10000.0, 15000.0}) {
+                const long long frames = 96000;
+                const auto y = drive(hz, 0.5, driveValue, bias, frames);
+                const auto z = rotary_test::demodulate(y, hz, 48000, 4800);
+                double amplitude = 0.0;
+                for (const auto& v : z) amplitude += 2.0 * std::abs(v) / static_cast<double>(z.size());
+                EXPECT_NEAR(20.0 * std::log10(amplitude / 0.5), 0.0, 0.1)
+                    << hz << " Hz, bias " << bias << ", drive " << driveValue;
+                if (driveValue > 0.0 && bias == 0.3)
+                    std::printf("preamp drive %.3f: gain at %.0f Hz %+.3f dB\n", driveValue, hz,
+                                20.0 * std::log10(amplitude / 0.5));
+            }
         }
-    }
 }
 
 }  // namespace

@@ -102,7 +102,8 @@ TEST_P(HornDoppler, PeakDeviationWithinTenPercent) {
     const std::vector<float> x = sine(1000.0, 0.5, frames);
     const auto out = render(c, x, x, {});
     for (const std::vector<float>* channel : {&out.left, &out.right}) {
-        const auto f = rotary_test::frequencies(rotary_test::demodulate(*channel, 1000.0, 24000, 48), 1000.0, 48);
+        const auto f =
+            rotary_test::frequencies(rotary_test::demodulate(*channel, 1000.0, 24000, 48), 1000.0, 48);
         double hi = 0.0, lo = 1e9;
         for (std::size_t i = 2; i < f.size(); ++i) {
             hi = std::fmax(hi, f[i]);
@@ -111,7 +112,8 @@ TEST_P(HornDoppler, PeakDeviationWithinTenPercent) {
         const double up = 1200.0 * std::log2(hi / 1000.0), down = 1200.0 * std::log2(1000.0 / lo);
         EXPECT_NEAR(up, k.cents, 0.1 * k.cents) << k.name;
         EXPECT_NEAR(down, k.cents, 0.1 * k.cents) << k.name;
-        std::printf("doppler %s %s: +%.2f / -%.2f cents\n", k.name, channel == &out.left ? "left" : "right", up, down);
+        std::printf("doppler %s %s: +%.2f / -%.2f cents\n", k.name, channel == &out.left ? "left" : "right",
+                    up, down);
     }
 }
 
@@ -137,8 +139,12 @@ TEST_P(SpinTime, TenToNinetyPercentWithinTolerance) {
     rotary_test::quickTimes(c, k.rotor);
     c.setParameter(kSpeed, static_cast<float>(k.from));
     const bool horn = k.rotor == Rotor::horn;
-    const double w0 = paramInfo(horn ? (k.from == kFast ? kHornFast : kHornSlow) : (k.from == kFast ? kDrumFast : kDrumSlow)).defaultValue;
-    const double w1 = paramInfo(horn ? (k.to == kFast ? kHornFast : kHornSlow) : (k.to == kFast ? kDrumFast : kDrumSlow)).defaultValue;
+    const double w0 = paramInfo(horn ? (k.from == kFast ? kHornFast : kHornSlow)
+                                     : (k.from == kFast ? kDrumFast : kDrumSlow))
+                          .defaultValue;
+    const double w1 =
+        paramInfo(horn ? (k.to == kFast ? kHornFast : kHornSlow) : (k.to == kFast ? kDrumFast : kDrumSlow))
+            .defaultValue;
     const double tau = k.seconds10to90 / std::log(9.0);
     const double settle = 2.0, change = 2.0 + 1.0, length = 7.0 * tau;
     // The default times from just before the switch; the constant delay is
@@ -150,14 +156,15 @@ TEST_P(SpinTime, TenToNinetyPercentWithinTolerance) {
     events.push_back(setAt(static_cast<long long>(change * kRate), kSpeed, static_cast<float>(k.to)));
     const double end = change + length + tail;
     const auto a = anglesOf(c, k.rotor, static_cast<long long>(end * kRate), events, end - tail, end);
-    const int first = static_cast<int>(change / a.period), last = static_cast<int>((change + length) / a.period);
+    const int first = static_cast<int>(change / a.period),
+              last = static_cast<int>((change + length) / a.period);
     const double toRad = 2.0 * kPi / 60.0;
     const auto fit = rotary_test::fitSpeedChange(a.angle, first, last, a.period, w0 * toRad, w1 * toRad);
     const double measured = fit.tau * std::log(9.0);
     EXPECT_NEAR(measured, k.seconds10to90, k.tolerance * k.seconds10to90) << k.name;
     EXPECT_LT(fit.residual, 0.15) << k.name << ": the angle does not follow a first-order speed change";
-    std::printf("spin %s: 10-90 %% %.3f s (target %.3f), fit residual %.4f rad\n", k.name, measured, k.seconds10to90,
-                fit.residual);
+    std::printf("spin %s: 10-90 %% %.3f s (target %.3f), fit residual %.4f rad\n", k.name, measured,
+                k.seconds10to90, fit.residual);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rotors, SpinTime,
@@ -187,10 +194,12 @@ TEST_P(Brake, RestsAtTheStopAngle) {
     const double end = run + rest;
     const auto a = anglesOf(c, k.rotor, static_cast<long long>(end * kRate),
                             {setAt(static_cast<long long>(run * kRate), kSpeed, kStop)}, run - 1.0, run);
-    const double last = a.angle.back(), second = a.angle[a.angle.size() - static_cast<std::size_t>(1.0 / a.period)];
+    const double last = a.angle.back(),
+                 second = a.angle[a.angle.size() - static_cast<std::size_t>(1.0 / a.period)];
     double off = std::remainder(last - k.degrees * kPi / 180.0, 2.0 * kPi) * 180.0 / kPi;
     std::printf("brake %s: off %.3f deg, moved %.4f deg in the last second, probe turn %.6f\n", k.name, off,
-                (last - second) * 180.0 / kPi, k.rotor == Rotor::horn ? CabinetProbe::hornTurn(c) : CabinetProbe::drumTurn(c));
+                (last - second) * 180.0 / kPi,
+                k.rotor == Rotor::horn ? CabinetProbe::hornTurn(c) : CabinetProbe::drumTurn(c));
     EXPECT_LT(std::fabs(off), 6.0) << k.name << ": rests " << off << " degrees from the stop angle";
     EXPECT_LT(std::fabs(last - second) * 180.0 / kPi, 0.05) << k.name << ": still turning";
 }
@@ -217,7 +226,8 @@ TEST_P(SwitchOnset, StartsAtTheEventsFrame) {
     const std::vector<float> x = sine(1000.0, 0.5, frames);
     Cabinet plain;
     const auto before = render(plain, x, x, {});
-    for (const std::vector<int>& blocks : {std::vector<int>{512}, std::vector<int>{1}, std::vector<int>{17, 5003}}) {
+    for (const std::vector<int>& blocks :
+         {std::vector<int>{512}, std::vector<int>{1}, std::vector<int>{17, 5003}}) {
         Cabinet switched;
         const auto after = render(switched, x, x, {k.event}, blocks);
         long long first = -1;
@@ -241,7 +251,8 @@ TEST_P(SwitchOnset, StartsAtTheEventsFrame) {
 
 INSTANTIATE_TEST_SUITE_P(Events, SwitchOnset,
                          ::testing::Values(OnsetCase{"hold_switch", controllerAt(48123, 0, 64, 127)},
-                                           OnsetCase{"speed_controller_channel_16", controllerAt(50001, 15, 1, 127)},
+                                           OnsetCase{"speed_controller_channel_16",
+                                                     controllerAt(50001, 15, 1, 127)},
                                            OnsetCase{"parameter", setAt(49999, kSpeed, 2.0f)}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -257,15 +268,40 @@ TEST(RotaryMidi, ControllersSetTheSpeed) {
         std::vector<Step> steps;
     };
     const std::vector<Case> cases = {
-        {"thirds", 1, 64, kHold,
-         {{0, 1, 127, kFast}, {0, 1, 0, kSlow}, {3, 1, 43, kStop}, {0, 1, 42, kSlow}, {9, 1, 84, kStop},
+        {"thirds",
+         1,
+         64,
+         kHold,
+         {{0, 1, 127, kFast},
+          {0, 1, 0, kSlow},
+          {3, 1, 43, kStop},
+          {0, 1, 42, kSlow},
+          {9, 1, 84, kStop},
           {15, 1, 85, kFast}}},
-        {"hold", 1, 64, kHold, {{0, 64, 127, kFast}, {0, 64, 63, kSlow}, {7, 64, 64, kFast}, {7, 64, 0, kSlow}}},
-        {"toggle", 1, 64, kToggle,
-         {{0, 64, 127, kFast}, {0, 64, 0, kFast}, {0, 64, 100, kSlow}, {0, 64, 127, kSlow}, {0, 64, 0, kSlow},
+        {"hold",
+         1,
+         64,
+         kHold,
+         {{0, 64, 127, kFast}, {0, 64, 63, kSlow}, {7, 64, 64, kFast}, {7, 64, 0, kSlow}}},
+        {"toggle",
+         1,
+         64,
+         kToggle,
+         {{0, 64, 127, kFast},
+          {0, 64, 0, kFast},
+          {0, 64, 100, kSlow},
+          {0, 64, 127, kSlow},
+          {0, 64, 0, kSlow},
           {2, 64, 64, kFast}}},
-        {"other_numbers", 11, 4, kHold,
-         {{0, 1, 127, kSlow}, {0, 64, 127, kSlow}, {0, 11, 127, kFast}, {0, 4, 0, kSlow}, {0, 4, 127, kFast}}},
+        {"other_numbers",
+         11,
+         4,
+         kHold,
+         {{0, 1, 127, kSlow},
+          {0, 64, 127, kSlow},
+          {0, 11, 127, kFast},
+          {0, 4, 0, kSlow},
+          {0, 4, 127, kFast}}},
     };
     for (const Case& k : cases) {
         Cabinet c;
@@ -274,7 +310,8 @@ TEST(RotaryMidi, ControllersSetTheSpeed) {
         c.setParameter(kSwitchMode, static_cast<float>(k.mode));
         for (const Step& s : k.steps) {
             const std::uint8_t bytes[3] = {static_cast<std::uint8_t>(0xB0 | s.channel),
-                                           static_cast<std::uint8_t>(s.controller), static_cast<std::uint8_t>(s.value)};
+                                           static_cast<std::uint8_t>(s.controller),
+                                           static_cast<std::uint8_t>(s.value)};
             c.receiveMidi(bytes, 3);
             EXPECT_EQ(c.parameter(kSpeed), s.expected)
                 << k.name << ": controller " << s.controller << " = " << s.value;

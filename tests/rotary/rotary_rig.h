@@ -33,7 +33,8 @@ inline void quickTimes(rotary::Cabinet& c, Rotor r) {
 
 inline void defaultTimes(rotary::Cabinet& c, Rotor r) {
     using namespace rotary;
-    for (int i : r == Rotor::horn ? std::vector<int>{kHornAccel, kHornDecel} : std::vector<int>{kDrumAccel, kDrumDecel})
+    for (int i : r == Rotor::horn ? std::vector<int>{kHornAccel, kHornDecel}
+                                  : std::vector<int>{kDrumAccel, kDrumDecel})
         c.setParameter(i, paramInfo(i).defaultValue);
 }
 

@@ -32,7 +32,8 @@ std::string hex(std::uint64_t h) {
 bool allFinite(const Stereo& s) {
     for (const std::vector<float>* c : {&s.left, &s.right})
         for (float v : *c)
-            if (!std::isfinite(v) || (v != 0.0f && std::fabs(v) < std::numeric_limits<float>::min())) return false;
+            if (!std::isfinite(v) || (v != 0.0f && std::fabs(v) < std::numeric_limits<float>::min()))
+                return false;
     return true;
 }
 
@@ -40,11 +41,13 @@ bool allFinite(const Stereo& s) {
 // samples of the fixed scenario's own partition.
 TEST(RotaryExactness, AnyBlockPartitionGivesTheSameSamples) {
     const std::uint64_t reference = rotary_render::hashOf(rotary_render::goldenScenario());
-    const std::vector<std::vector<int>> partitions = {{1}, {17}, {64}, {512}, {8192}, {0, 1000, 0, 3}, {4095, 7, 13, 1}};
+    const std::vector<std::vector<int>> partitions = {
+        {1}, {17}, {64}, {512}, {8192}, {0, 1000, 0, 3}, {4095, 7, 13, 1}};
     for (const auto& blocks : partitions) {
         std::string name;
         for (int b : blocks) name += std::to_string(b) + " ";
-        EXPECT_EQ(hex(rotary_render::hashOf(rotary_render::goldenScenario(blocks))), hex(reference)) << "blocks " << name;
+        EXPECT_EQ(hex(rotary_render::hashOf(rotary_render::goldenScenario(blocks))), hex(reference))
+            << "blocks " << name;
     }
 }
 
@@ -71,7 +74,8 @@ TEST(RotaryBadInput, NonFiniteSamplesCountAsSilence) {
     const std::vector<float> clean = rotary_render::sine(440.0, 0.5, frames);
     std::vector<float> bad = clean, zeroed = clean;
     const float specials[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-                              -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::signaling_NaN()};
+                              -std::numeric_limits<float>::infinity(),
+                              std::numeric_limits<float>::signaling_NaN()};
     for (long long i = 1000; i < frames; i += 997) {
         bad[i] = specials[(i / 997) % 4];
         zeroed[i] = 0.0f;
@@ -95,7 +99,8 @@ TEST(RotaryBadInput, NonFiniteSamplesCountAsSilence) {
 
 TEST(RotaryBadInput, DenormalInputGivesSilence) {
     std::vector<float> tiny(48000);
-    for (std::size_t i = 0; i < tiny.size(); ++i) tiny[i] = (i % 2 ? 1.0f : -1.0f) * 1e-40f * static_cast<float>(i % 7);
+    for (std::size_t i = 0; i < tiny.size(); ++i)
+        tiny[i] = (i % 2 ? 1.0f : -1.0f) * 1e-40f * static_cast<float>(i % 7);
     Cabinet c;
     c.setParameter(kDrive, 1.0f);
     const Stereo out = render(c, tiny, tiny, {});
@@ -121,8 +126,10 @@ TEST(RotaryBadInput, AnHourOfSilence) {
     for (long long b = 0; b < blocks; ++b) {
         c.process(in.data(), in.data(), l.data(), r.data(), block);
         for (int i = 0; i < block; ++i)
-            finite = finite && std::isfinite(l[static_cast<std::size_t>(i)]) && std::isfinite(r[static_cast<std::size_t>(i)]) &&
-                     (l[static_cast<std::size_t>(i)] == 0.0f || std::fabs(l[static_cast<std::size_t>(i)]) >= 1e-30f);
+            finite = finite && std::isfinite(l[static_cast<std::size_t>(i)]) &&
+                     std::isfinite(r[static_cast<std::size_t>(i)]) &&
+                     (l[static_cast<std::size_t>(i)] == 0.0f ||
+                      std::fabs(l[static_cast<std::size_t>(i)]) >= 1e-30f);
     }
     EXPECT_TRUE(finite);
     for (int i = 0; i < block; ++i) ASSERT_EQ(l[static_cast<std::size_t>(i)], 0.0f);
@@ -134,15 +141,20 @@ TEST(RotaryBadInput, AnHourOfSilence) {
 // back a value of its range, and the cabinet renders finite samples. An
 // index outside the table is ignored; rates outside 8..384 kHz are clamped.
 TEST(RotaryBadInput, ControlsOutOfRange) {
-    const float wild[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-                          -std::numeric_limits<float>::infinity(), 1e30f, -1e30f, 0.5f};
+    const float wild[] = {std::numeric_limits<float>::quiet_NaN(),
+                          std::numeric_limits<float>::infinity(),
+                          -std::numeric_limits<float>::infinity(),
+                          1e30f,
+                          -1e30f,
+                          0.5f};
     Cabinet c;
     const std::vector<float> x = rotary_render::sine(440.0, 0.5, 4800);
     for (float v : wild) {
         for (int i = 0; i < kNumParams; ++i) {
             c.setParameter(i, v);
             const float p = c.parameter(i);
-            EXPECT_TRUE(p >= paramInfo(i).minimum && p <= paramInfo(i).maximum) << paramInfo(i).symbol << " = " << v;
+            EXPECT_TRUE(p >= paramInfo(i).minimum && p <= paramInfo(i).maximum)
+                << paramInfo(i).symbol << " = " << v;
         }
         EXPECT_TRUE(allFinite(render(c, x, x, {})));
     }
@@ -163,7 +175,8 @@ TEST(RotaryParameters, ConversionsAndTexts) {
     for (int i = 0; i < kNumParams; ++i) {
         const ParamInfo& p = paramInfo(i);
         EXPECT_LE(std::strlen(p.name), 24u) << p.symbol;
-        EXPECT_EQ(plainFromNormalized(i, std::numeric_limits<float>::quiet_NaN()), p.defaultValue) << p.symbol;
+        EXPECT_EQ(plainFromNormalized(i, std::numeric_limits<float>::quiet_NaN()), p.defaultValue)
+            << p.symbol;
         EXPECT_EQ(clampPlain(i, std::numeric_limits<float>::quiet_NaN()), p.defaultValue) << p.symbol;
         EXPECT_EQ(plainFromNormalized(i, 0.0f), p.minimum) << p.symbol;
         EXPECT_EQ(plainFromNormalized(i, 1.0f), p.maximum) << p.symbol;
@@ -184,10 +197,11 @@ TEST(RotaryParameters, ConversionsAndTexts) {
         float plain;
         const char* shown;
     };
-    for (const Text& t : {Text{kSpeed, 0, "Stop"}, Text{kSpeed, 2, "Fast"}, Text{kHornFast, 423, "423.0"},
-                          Text{kHornAccel, 0.161f, "0.161"}, Text{kHornLevel, -6.04f, "-6.0"}, Text{kBias, -0.004f, "0.00"},
-                          Text{kMicAngle, 120, "120"}, Text{kSwitchMode, 1, "Toggle"}, Text{kBypass, 1, "On"},
-                          Text{kSwitchController, 64, "64"}, Text{kDrumDecel, 1e9f, "20.000"}}) {
+    for (const Text& t :
+         {Text{kSpeed, 0, "Stop"}, Text{kSpeed, 2, "Fast"}, Text{kHornFast, 423, "423.0"},
+          Text{kHornAccel, 0.161f, "0.161"}, Text{kHornLevel, -6.04f, "-6.0"}, Text{kBias, -0.004f, "0.00"},
+          Text{kMicAngle, 120, "120"}, Text{kSwitchMode, 1, "Toggle"}, Text{kBypass, 1, "On"},
+          Text{kSwitchController, 64, "64"}, Text{kDrumDecel, 1e9f, "20.000"}}) {
         char text[32];
         formatValue(t.index, t.plain, text, sizeof text);
         EXPECT_STREQ(text, t.shown) << paramInfo(t.index).symbol;

@@ -36,12 +36,14 @@ std::vector<double> powerSpectrum(const std::vector<float>& x, int from, int n) 
     std::vector<std::complex<double>> a(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) {
         const double t = 2.0 * kPi * i / n;
-        const double w = 0.35875 - 0.48829 * std::cos(t) + 0.14128 * std::cos(2 * t) - 0.01168 * std::cos(3 * t);
+        const double w =
+            0.35875 - 0.48829 * std::cos(t) + 0.14128 * std::cos(2 * t) - 0.01168 * std::cos(3 * t);
         a[static_cast<std::size_t>(i)] = w * x[static_cast<std::size_t>(from + i)];
     }
     fft(a);
     std::vector<double> p(static_cast<std::size_t>(n / 2 + 1));
-    for (int k = 0; k <= n / 2; ++k) p[static_cast<std::size_t>(k)] = std::norm(a[static_cast<std::size_t>(k)]);
+    for (int k = 0; k <= n / 2; ++k)
+        p[static_cast<std::size_t>(k)] = std::norm(a[static_cast<std::size_t>(k)]);
     return p;
 }
 
@@ -68,7 +70,8 @@ std::vector<std::complex<double>> demodulate(const std::vector<float>& x, double
     return z;
 }
 
-std::vector<double> frequencies(const std::vector<std::complex<double>>& z, double hz, int block, double rate) {
+std::vector<double> frequencies(const std::vector<std::complex<double>>& z, double hz, int block,
+                                double rate) {
     std::vector<double> f(z.size(), hz);
     for (std::size_t k = 1; k < z.size(); ++k)
         f[k] = hz + std::arg(z[k] * std::conj(z[k - 1])) * rate / (2.0 * kPi * block);
@@ -118,7 +121,8 @@ std::vector<double> sourceAngles(const std::vector<std::complex<double>>& left,
         std::vector<double> c(d.size());
         for (std::size_t k = 0; k < d.size(); ++k) {
             const double m = g.distance + g.soundSpeed * (d[k] - middle);
-            const double v = (g.radius * g.radius + g.distance * g.distance - m * m) / (2.0 * g.radius * g.distance);
+            const double v =
+                (g.radius * g.radius + g.distance * g.distance - m * m) / (2.0 * g.radius * g.distance);
             c[k] = std::fmax(-1.0, std::fmin(1.0, v));
         }
         return c;
@@ -128,7 +132,8 @@ std::vector<double> sourceAngles(const std::vector<std::complex<double>>& left,
     std::vector<double> angle(cl.size());
     double last = 0.0;
     for (std::size_t k = 0; k < cl.size(); ++k) {
-        double a = std::atan2((cl[k] - cr[k]) / (2.0 * std::sin(psi)), (cl[k] + cr[k]) / (2.0 * std::cos(psi)));
+        double a =
+            std::atan2((cl[k] - cr[k]) / (2.0 * std::sin(psi)), (cl[k] + cr[k]) / (2.0 * std::cos(psi)));
         if (k > 0) {
             while (a - last > kPi) a -= 2.0 * kPi;
             while (a - last < -kPi) a += 2.0 * kPi;
@@ -151,7 +156,8 @@ double slope(const std::vector<double>& y, int from, int to, double period) {
     return (n * sty - st * sy) / (n * stt - st * st);
 }
 
-SpeedFit fitSpeedChange(const std::vector<double>& angle, int from, int to, double period, double w0, double w1) {
+SpeedFit fitSpeedChange(const std::vector<double>& angle, int from, int to, double period, double w0,
+                        double w1) {
     auto residual = [&](double tau) {
         // The offset a is the mean difference; the residual the rms after it.
         double mean = 0.0;

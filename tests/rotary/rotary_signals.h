@@ -29,9 +29,9 @@ std::vector<double> frequencies(const std::vector<std::complex<double>>& z, doub
 double modulationDb(const std::vector<std::complex<double>>& z);
 
 struct Geometry {
-    double radius;       // m, of the source's circle
-    double distance;     // m, of the microphones from the axis
-    double halfAngle;    // degrees, of each microphone from the front
+    double radius;     // m, of the source's circle
+    double distance;   // m, of the microphones from the axis
+    double halfAngle;  // degrees, of each microphone from the front
     double soundSpeed = 343.0;
 };
 
@@ -54,6 +54,7 @@ double slope(const std::vector<double>& y, int from, int to, double period);
 struct SpeedFit {
     double tau, residual;
 };
-SpeedFit fitSpeedChange(const std::vector<double>& angle, int from, int to, double period, double w0, double w1);
+SpeedFit fitSpeedChange(const std::vector<double>& angle, int from, int to, double period, double w0,
+                        double w1);
 
 }  // namespace rotary_test

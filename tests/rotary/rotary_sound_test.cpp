@@ -46,12 +46,13 @@ TEST_P(Crossover, OnlyTheRotorOfTheBandModulates) {
     EXPECT_LE(m, k.hi) << k.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Bands, Crossover,
-                         ::testing::Values(SeparationCase{"low_sine_horn_turning", 100.0, true, -300.0, -30.0},
-                                           SeparationCase{"high_sine_drum_turning", 3000.0, false, -300.0, -30.0},
-                                           SeparationCase{"low_sine_drum_turning", 100.0, false, -20.0, 0.0},
-                                           SeparationCase{"high_sine_horn_turning", 3000.0, true, -20.0, 10.0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Bands, Crossover,
+    ::testing::Values(SeparationCase{"low_sine_horn_turning", 100.0, true, -300.0, -30.0},
+                      SeparationCase{"high_sine_drum_turning", 3000.0, false, -300.0, -30.0},
+                      SeparationCase{"low_sine_drum_turning", 100.0, false, -20.0, 0.0},
+                      SeparationCase{"high_sine_horn_turning", 3000.0, true, -20.0, 10.0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The horn fast, reflection on: outside the Doppler cluster of a high sine
 // (its peak shift of about 2.5 % and the sidebands of the turning) the
@@ -72,7 +73,8 @@ TEST_P(DopplerFloor, OutsideTheClusterBelowMinus50dB) {
         const double lo = hz * 0.96 - 100.0, hi = hz * 1.04 + 100.0;
         const double outside = all - rotary_test::bandPower(s, n, lo, hi);
         const double floor = 10.0 * std::log10(outside / all);
-        std::printf("doppler floor %.0f Hz %s: %.1f dB\n", hz, channel == &out.left ? "left" : "right", floor);
+        std::printf("doppler floor %.0f Hz %s: %.1f dB\n", hz, channel == &out.left ? "left" : "right",
+                    floor);
         EXPECT_LE(floor, -50.0) << hz << " Hz";
     }
 }
@@ -188,6 +190,7 @@ const ChangeCase kChanges[] = {
     {"drum_times", kDrumAccel, 4.127f, 0.01f, false, {{kSpeed, kFast}}},
     {"brake_angle", kBrakeAngle, 0, 180, false, {{kSpeed, kStop}}},
     {"drive", kDrive, 0, 1, true, {}},
+    {"drive_off", kDrive, 0.8f, 0, true, {}},
     {"bias", kBias, -1, 1, true, {{kDrive, 0.6f}}},
 };
 

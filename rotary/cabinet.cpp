@@ -32,7 +32,7 @@ constexpr double kCrossover = 800.0;  // Hz
 // The horn's sound splits at this frequency into a band whose level falls
 // little away from the mouth and one that falls fast.
 constexpr double kHornSplit = 2000.0;
-constexpr double kHornLowBackDb = -3.0;
+constexpr double kHornLowBackDb = -2.0;
 constexpr double kHornHighBackDb = -13.0;
 constexpr double kDrumBackDb = -3.5;
 

@@ -81,6 +81,43 @@ TEST_P(DopplerFloor, OutsideTheClusterBelowMinus50dB) {
 
 INSTANTIATE_TEST_SUITE_P(Sines, DopplerFloor, ::testing::Values(5000.0, 10000.0, 15000.0));
 
+// Level against angle: the depth of the amplitude modulation (loudest
+// against quietest over whole turns, reflection off) of the horn at 1 kHz
+// (about 11 dB front to back), deeper at 6 kHz (the highs fall faster), and
+// of the drum's port at 100 Hz (2 to 8 dB).
+struct DepthCase {
+    const char* name;
+    double hz;
+    bool horn;
+    double lo, hi;  // dB
+};
+
+class ModulationDepth : public ::testing::TestWithParam<DepthCase> {};
+
+TEST_P(ModulationDepth, WithinItsRange) {
+    const DepthCase& k = GetParam();
+    Cabinet c;
+    rotary_test::isolate(c, k.horn ? rotary_test::Rotor::horn : rotary_test::Rotor::drum);
+    const std::vector<float> x = sine(k.hz, 0.5, static_cast<long long>(8 * kRate));
+    const Stereo out = render(c, x, x, {});
+    const auto z = rotary_test::demodulate(out.left, k.hz, 96000, 480);
+    double lo = 1e9, hi = 0.0;
+    for (const auto& v : z) {
+        lo = std::fmin(lo, std::abs(v));
+        hi = std::fmax(hi, std::abs(v));
+    }
+    const double depth = 20.0 * std::log10(hi / lo);
+    std::printf("depth %s: %.1f dB\n", k.name, depth);
+    EXPECT_GE(depth, k.lo) << k.name;
+    EXPECT_LE(depth, k.hi) << k.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rotors, ModulationDepth,
+                         ::testing::Values(DepthCase{"horn_1k", 1000.0, true, 9.0, 13.0},
+                                           DepthCase{"horn_6k", 6000.0, true, 15.0, 30.0},
+                                           DepthCase{"drum_100", 100.0, false, 2.0, 8.0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // Overdriven with the bias at its ends, the output carries no DC.
 TEST(RotarySound, NoDcAtTheOutput) {
     for (float bias : {-1.0f, 0.3f, 1.0f}) {

@@ -88,6 +88,7 @@ struct DopplerCase {
     const char* name;
     int speed;
     double cents;
+    double rate;  // the same figures at any sample rate
 };
 
 class HornDoppler : public ::testing::TestWithParam<DopplerCase> {};
@@ -95,15 +96,18 @@ class HornDoppler : public ::testing::TestWithParam<DopplerCase> {};
 TEST_P(HornDoppler, PeakDeviationWithinTenPercent) {
     const DopplerCase& k = GetParam();
     Cabinet c;
+    c.setSampleRate(k.rate);
     rotary_test::isolate(c, Rotor::horn);
     rotary_test::quickTimes(c, Rotor::horn);
     c.setParameter(kSpeed, static_cast<float>(k.speed));
-    const long long frames = static_cast<long long>(4.0 * kRate);
-    const std::vector<float> x = sine(1000.0, 0.5, frames);
+    const long long frames = static_cast<long long>(4.0 * k.rate);
+    const std::vector<float> x = sine(1000.0, 0.5, frames, k.rate);
     const auto out = render(c, x, x, {});
+    const int block = static_cast<int>(k.rate / 1000.0 + 0.5);  // about one period of the sine
     for (const std::vector<float>* channel : {&out.left, &out.right}) {
-        const auto f =
-            rotary_test::frequencies(rotary_test::demodulate(*channel, 1000.0, 24000, 48), 1000.0, 48);
+        const auto f = rotary_test::frequencies(
+            rotary_test::demodulate(*channel, 1000.0, static_cast<int>(k.rate / 2), block, k.rate), 1000.0,
+            block, k.rate);
         double hi = 0.0, lo = 1e9;
         for (std::size_t i = 2; i < f.size(); ++i) {
             hi = std::fmax(hi, f[i]);
@@ -118,7 +122,11 @@ TEST_P(HornDoppler, PeakDeviationWithinTenPercent) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Speeds, HornDoppler,
-                         ::testing::Values(DopplerCase{"fast", kFast, 43.0}, DopplerCase{"slow", kSlow, 4.0}),
+                         ::testing::Values(DopplerCase{"fast", kFast, 43.0, 48000.0},
+                                           DopplerCase{"slow", kSlow, 4.0, 48000.0},
+                                           DopplerCase{"fast_at_44100", kFast, 43.0, 44100.0},
+                                           DopplerCase{"fast_at_96000", kFast, 43.0, 96000.0},
+                                           DopplerCase{"slow_at_192000", kSlow, 4.0, 192000.0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The 10-90 % time of a speed change, from the rotor's angle after a switch

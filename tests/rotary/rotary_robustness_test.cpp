@@ -4,6 +4,7 @@
 // controls out of range, and the control table's conversions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -48,6 +49,43 @@ TEST(RotaryExactness, AnyBlockPartitionGivesTheSameSamples) {
         for (int b : blocks) name += std::to_string(b) + " ";
         EXPECT_EQ(hex(rotary_render::hashOf(rotary_render::goldenScenario(blocks))), hex(reference))
             << "blocks " << name;
+    }
+}
+
+// Seeded random changes of every control and random controller messages at
+// random frames: random block lengths give the samples of blocks of 512.
+TEST(RotaryExactness, RandomChangesInRandomBlocksGiveTheSameSamples) {
+    for (unsigned seed = 1; seed <= 4; ++seed) {
+        std::uint64_t state = seed * 0x9E3779B97F4A7C15ull;
+        auto next = [&state](std::uint64_t n) {
+            state = state * 6364136223846793005ull + 1442695040888963407ull;
+            return (state >> 33) % n;
+        };
+        const long long frames = 96000;
+        std::vector<rotary_render::Event> events;
+        for (int i = 0; i < 60; ++i) {
+            const long long at = static_cast<long long>(next(frames));
+            if (next(4) == 0) {
+                events.push_back(rotary_render::controllerAt(at, static_cast<int>(next(16)), next(2) ? 1 : 64,
+                                                             static_cast<int>(next(128))));
+            } else {
+                const int index = static_cast<int>(next(kNumParams));
+                const ParamInfo& p = paramInfo(index);
+                events.push_back(rotary_render::setAt(
+                    at, index,
+                    p.minimum + (p.maximum - p.minimum) * static_cast<float>(next(1001)) / 1000.0f));
+            }
+        }
+        std::stable_sort(events.begin(), events.end(),
+                         [](const auto& a, const auto& b) { return a.frame < b.frame; });
+        std::vector<int> blocks;
+        for (int i = 0; i < 300; ++i) blocks.push_back(static_cast<int>(next(700)));
+        const std::vector<float> l = rotary_render::sine(523.25, 0.5, frames),
+                                 r = rotary_render::sine(97.0, 0.6, frames);
+        Cabinet a, b;
+        const Stereo even = render(a, l, r, events, {512}), random = render(b, l, r, events, blocks);
+        EXPECT_TRUE(even.left == random.left && even.right == random.right) << "seed " << seed;
+        EXPECT_TRUE(allFinite(even)) << "seed " << seed;
     }
 }
 

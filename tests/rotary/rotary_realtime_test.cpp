@@ -1,5 +1,6 @@
 // The audio path allocates nothing: process, setParameter and receiveMidi
-// under a count of every operator new of the program.
+// under a count of every operator new of the program. The address
+// sanitizer keeps operator new to itself, so its build skips the count.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -15,6 +16,11 @@ std::atomic<bool> counting{false};
 std::atomic<long> allocations{0};
 }  // namespace
 
+#if defined(__SANITIZE_ADDRESS__)
+#define ROTARY_COUNTS_ALLOCATIONS 0
+#else
+#define ROTARY_COUNTS_ALLOCATIONS 1
+
 void* operator new(std::size_t size) {
     if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
     if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
@@ -24,12 +30,17 @@ void* operator new(std::size_t size) {
 // operator new above at the call sites.
 __attribute__((noinline)) void operator delete(void* p) noexcept { std::free(p); }
 __attribute__((noinline)) void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void* operator new[](std::size_t size) { return operator new(size); }
+__attribute__((noinline)) void operator delete[](void* p) noexcept { std::free(p); }
+__attribute__((noinline)) void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#endif
 
 namespace {
 
 using namespace rotary;
 
 TEST(RotaryRealtime, AudioPathAllocatesNothing) {
+    if (!ROTARY_COUNTS_ALLOCATIONS) GTEST_SKIP() << "the address sanitizer owns operator new";
     Cabinet c;
     const std::vector<float> x = rotary_render::sine(440.0, 0.5, 8192);
     std::vector<float> l(x.size()), r(x.size());

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "gui/aeff_gui_editor.h"
+#include "gui/gui_editor.h"
 
 CAnimKnob::CAnimKnob(const CRect& size, CControlListener* listener, long tag, int frames, int frameHeight,
                      CBitmap* bitmap, CPoint offset)
@@ -49,7 +49,7 @@ MouseAnswer CAnimKnob::onMouseDown(CPoint where, long buttons) {
     if (takeDefaultValue(buttons)) return MouseAnswer::kHandled;
     beginEdit();
     // Alt at the start of a drag swaps straight and circular movement.
-    int mode = AEffGUIEditor::getKnobMode();
+    int mode = GUIEditor::getKnobMode();
     if (buttons & kAlt) mode = mode == kLinearMode ? kCircularMode : kLinearMode;
     dragMode = mode;
     anchor = where;

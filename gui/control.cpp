@@ -1,6 +1,6 @@
 #include "gui/control.h"
 
-#include "gui/aeff_gui_editor.h"
+#include "gui/gui_editor.h"
 #include "gui/frame.h"
 
 CControl::CControl(const CRect& size, CControlListener* listener, long tag, CBitmap* background)

@@ -1,8 +1,8 @@
 #include "gui/frame.h"
 
-#include "gui/aeff_gui_editor.h"
+#include "gui/gui_editor.h"
 
-CFrame::CFrame(const CRect& size, void* parent, AEffGUIEditor* editor)
+CFrame::CFrame(const CRect& size, void* parent, GUIEditor* editor)
     : CViewContainer(size, this, nullptr), editor(editor), buffer(size.width(), size.height()) {
     backend = gui::createWindowBackend(parent, buffer, *this);
     if (editor)

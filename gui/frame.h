@@ -8,16 +8,16 @@
 #include "gui/view_container.h"
 #include "gui/window_backend.h"
 
-class AEffGUIEditor;
+class GUIEditor;
 
 class CFrame : public CViewContainer, private gui::WindowEvents {
 public:
     // Creates the child window of parent, sized to size (headless without a
     // parent).
-    CFrame(const CRect& size, void* parent, AEffGUIEditor* editor);
+    CFrame(const CRect& size, void* parent, GUIEditor* editor);
     ~CFrame() override;
 
-    AEffGUIEditor* getEditor() const { return editor; }
+    GUIEditor* getEditor() const { return editor; }
     gui::WindowBackend& getBackend() { return *backend; }
     const gui::FrameBuffer& getFrameBuffer() const { return buffer; }
 
@@ -48,7 +48,7 @@ private:
     // Ends the drag; a drag cut short by the window's end is told so first.
     void endDrag(bool cutShort);
 
-    AEffGUIEditor* editor;
+    GUIEditor* editor;
     gui::FrameBuffer buffer;
     std::unique_ptr<gui::WindowBackend> backend;
     bool wholeWindowDirty = true;

@@ -5,6 +5,7 @@
 #include "editor/organ_editor.h"
 #include "platform/question.h"
 #include "platform/report.h"
+#include "vsteditor/aeff_gui_editor.h"
 
 namespace {
 
@@ -13,8 +14,8 @@ constexpr std::uint32_t kChangesPerRampScan = 10;
 
 // The host's MIDI event as the organ takes it.
 MidiMessage messageOf(const VstMidiEvent& event) {
-    return {event.deltaFrames, static_cast<uint8_t>(event.midiData[0]), static_cast<uint8_t>(event.midiData[1]),
-            static_cast<uint8_t>(event.midiData[2])};
+    return {event.deltaFrames, static_cast<uint8_t>(event.midiData[0]),
+            static_cast<uint8_t>(event.midiData[1]), static_cast<uint8_t>(event.midiData[2])};
 }
 
 }  // namespace
@@ -22,7 +23,8 @@ MidiMessage messageOf(const VstMidiEvent& event) {
 OrganPlugin::OrganPlugin(audioMasterCallback audioMaster, ChangeTiming changeTiming)
     : OrganPlugin(audioMaster, ModuleFiles::besideThisLibrary(), changeTiming) {}
 
-OrganPlugin::OrganPlugin(audioMasterCallback audioMaster, const ModuleFiles& moduleFiles, ChangeTiming changeTiming)
+OrganPlugin::OrganPlugin(audioMasterCallback audioMaster, const ModuleFiles& moduleFiles,
+                         ChangeTiming changeTiming)
     : AudioEffectX(audioMaster, param::kPrograms, param::kCount),
       files(moduleFiles),
       debugLog(files.debugLogPath, files.configuration),
@@ -40,7 +42,7 @@ OrganPlugin::OrganPlugin(audioMasterCallback audioMaster, const ModuleFiles& mod
     setUniqueID(kUniqueId);
     suspend();
     resume();
-    setEditor(new OrganEditor(this));
+    window = AEffGUIEditor::attach<OrganEditor>(this);
 }
 
 OrganPlugin::~OrganPlugin() {
@@ -171,7 +173,7 @@ void OrganPlugin::change(int index, float value, Work work) {
         else
             changes.push(index, store.step(index));
     }
-    if (editor) static_cast<OrganEditor*>(editor)->setParameter(index, store.value(index));
+    if (window) window->setParameter(index, store.value(index));
 }
 
 float OrganPlugin::getParameter(VstInt32 index) { return store.value(index); }

@@ -14,6 +14,8 @@
 #include "plugin/module_files.h"
 #include "vst/audio_effect_x.h"
 
+class OrganEditor;
+
 class OrganPlugin : public AudioEffectX, private OrganListener, public platform::ReportsOutOfMemory {
 public:
     static constexpr VstInt32 kUniqueId = 0x7A513437;  // 'zQ47'
@@ -35,6 +37,8 @@ public:
     const params::ParameterStore& parameters() const { return store; }
     const Organ& core() const { return organ; }
     params::ProgramBank& programBank() { return store.bank(); }
+    // The editor's window, which the plug-in's editor entry shows.
+    OrganEditor* organEditor() const { return window; }
 
     // Audio thread.
     VstInt32 processEvents(VstEvents* events) override;
@@ -106,4 +110,5 @@ private:
     params::ChangeQueue changes;
     DeferredReports reports;
     Organ organ;
+    OrganEditor* window = nullptr;  // owned through the effect's editor
 };

@@ -29,7 +29,8 @@ public:
     void idle();
     // Lets the back end deliver what its window system queued.
     void pumpEvents();
-    // The view that has the mouse until the button goes up, if any.
+    // The view that has the mouse until the button goes up, or until a second
+    // button goes down, if any.
     CView* getMouseTarget() const { return target; }
 
 private:

@@ -46,3 +46,13 @@ void HandOver::loadProgram(int program, Work work) {
     for (int index : param::kLoadOrder) change(index, store.bank().value(program, index), work);
     store.endLoad();
 }
+
+void HandOver::loadValues(int program, const float (&values)[param::kCount], Work work) {
+    if (!params::ProgramBank::isProgram(program)) return;
+    float kept[param::kCount];
+    for (int index = 0; index < param::kCount; ++index)
+        kept[index] = values[index] == values[index] ? values[index] : store.value(index);
+    store.beginLoad(program);
+    for (int index : param::kLoadOrder) change(index, kept[index], work);
+    store.endLoad();
+}

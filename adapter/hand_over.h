@@ -49,6 +49,10 @@ public:
     // Makes `program` current and changes all of its values in the load
     // order; programs outside the bank change nothing.
     void loadProgram(int program, Work work);
+    // The same with values that are not the bank's (a restored session):
+    // `program` becomes current and takes them; a value that is not a
+    // number leaves its parameter's value as it is.
+    void loadValues(int program, const float (&values)[param::kCount], Work work);
     // The engine work of the changes since the last hand-over, in call
     // order: on the audio thread, and in the set-up calls while the audio is
     // stopped. Inside a block at most `limit` of them, so that a flood of

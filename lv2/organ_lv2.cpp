@@ -1,6 +1,7 @@
 #include "lv2/organ_lv2.h"
 
 #include <cstring>
+#include <new>
 
 #include <lv2/atom/util.h>
 #include <lv2/buf-size/buf-size.h>
@@ -105,11 +106,30 @@ void OrganLv2::connectPort(std::uint32_t port, void* data) {
 
 void OrganLv2::activate() {
     showDueReports();
+    if (played) startAfresh();
     // What the host set on the ports before: as the VST 2 build's changes
     // before resume.
     takePortChanges();
     handOver.handOverChanges();
     organ.resume();
+}
+
+// A host that deactivates and activates again hears what a new instance
+// with these values would play: the organ is made anew (activation may
+// allocate) and takes the stored steps in the order of a program load, as
+// the constructor does.
+void OrganLv2::startAfresh() {
+    handOver.handOverChanges();
+    const float rate = organ.sampleRate();
+    const std::int32_t block = organ.blockSize();
+    organ.~Organ();
+    new (&organ) Organ(files.configuration, *this);
+    for (int index : param::kLoadOrder) organ.applyParameter(index, store.step(index));
+    organ.suspend();
+    organ.resume();
+    organ.setSampleRate(rate);
+    organ.setBlockSize(block);
+    played = false;
 }
 
 void OrganLv2::deactivate() {
@@ -121,6 +141,7 @@ void OrganLv2::deactivate() {
 // ---- Audio ----
 
 void OrganLv2::run(std::uint32_t frames) {
+    played = true;
     takePortChanges();
     renderWithMidi(frames);
     writeNotifications(frames);

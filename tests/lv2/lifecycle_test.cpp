@@ -14,7 +14,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <atomic>
 #include <map>
+#include <thread>
 
 #include "host/lv2/lv2_session.h"
 #include "lv2/organ_ports.h"
@@ -450,6 +452,39 @@ TEST(Lv2Notify, AMidiProgramChangeTellsEveryParameterAsFarAsTheBufferHolds) {
         EXPECT_EQ(told.at(lv2port::kControlSymbols[i]),
                   lv2port::portValue(i, params::stepOf(i, params::kFactoryPrograms[7].values[i])))
             << lv2port::kControlSymbols[i];
+}
+
+}  // namespace
+
+namespace {
+
+// Hosts save a session while the audio runs: the state is read whole, word
+// by word, while run() changes it (the thread-sanitizer stage runs this).
+TEST(Lv2Threads, SavingWhileTheAudioRunsAndMovesParameters) {
+    Raw raw;
+    raw.activate();
+    std::atomic<bool> done{false};
+    std::thread audio([&] {
+        for (int b = 0; b < 400; ++b) {
+            raw.clearInput();
+            raw.midi(0, 0xB0, 12, static_cast<std::uint8_t>((b * 13) % 128));  // the organ moves upper_s1
+            raw.midi(1, 0xB0, 85, static_cast<std::uint8_t>((b * 7) % 128));
+            if (b % 50 == 0) raw.midi(2, 0xC0, static_cast<std::uint8_t>(b / 50), 0);
+            raw.controls[3] = static_cast<float>(b % 9);  // and the host a port
+            raw.run(64);
+        }
+        done = true;
+    });
+    int saves = 0;
+    while (!done) {
+        const Raw::State s = raw.save();
+        ASSERT_EQ(s.size(), kControls + 2);
+        const float v = raw.savedValue(s, "upper_s1");
+        EXPECT_TRUE(v >= 0.0f && v <= 8.0f);
+        ++saves;
+    }
+    audio.join();
+    EXPECT_GT(saves, 0);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "lv2/organ_lv2.h"
 
 #include <cstring>
+#include <new>
 
 #include <lv2/atom/util.h>
 #include <lv2/buf-size/buf-size.h>
@@ -105,8 +106,30 @@ void OrganLv2::connectPort(std::uint32_t port, void* data) {
 
 void OrganLv2::activate() {
     showDueReports();
+    if (played) startAfresh();
+    // What the host set on the ports before: as the VST 2 build's changes
+    // before resume.
+    takePortChanges();
     handOver.handOverChanges();
     organ.resume();
+}
+
+// A host that deactivates and activates again hears what a new instance
+// with these values would play: the organ is made anew (activation may
+// allocate) and takes the stored steps in the order of a program load, as
+// the constructor does.
+void OrganLv2::startAfresh() {
+    handOver.handOverChanges();
+    const float rate = organ.sampleRate();
+    const std::int32_t block = organ.blockSize();
+    organ.~Organ();
+    new (&organ) Organ(files.configuration, *this);
+    for (int index : param::kLoadOrder) organ.applyParameter(index, store.step(index));
+    organ.suspend();
+    organ.resume();
+    organ.setSampleRate(rate);
+    organ.setBlockSize(block);
+    played = false;
 }
 
 void OrganLv2::deactivate() {
@@ -118,6 +141,7 @@ void OrganLv2::deactivate() {
 // ---- Audio ----
 
 void OrganLv2::run(std::uint32_t frames) {
+    played = true;
     takePortChanges();
     renderWithMidi(frames);
     writeNotifications(frames);
@@ -249,6 +273,10 @@ void OrganLv2::showDueReports() {
 // ---- State: the organ's values, the current program and the steps last
 // seen on the ports ----
 //
+// A preset's state holds only its program: restoring it loads the program
+// from the bank, as the VST 2 build's program change does, and the preset's
+// port values that the host sets after it are then no change of step.
+//
 // A host saves its port values beside the state and restores both. The
 // state's values win: restore also sets the steps last seen on the ports to
 // the saved ones, so that the ports the host restores to its saved values
@@ -277,8 +305,10 @@ LV2_State_Status OrganLv2::save(LV2_State_Store_Function storeValue, LV2_State_H
 }
 
 LV2_State_Status OrganLv2::restore(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle) {
+
     // What is missing, of another type or not a number keeps its value.
     float values[param::kCount];
+    bool anyValue = false;
     for (int index = 0; index < param::kCount; ++index) {
         values[index] = store.value(index);
         std::size_t size = 0;
@@ -289,8 +319,10 @@ LV2_State_Status OrganLv2::restore(LV2_State_Retrieve_Function retrieve, LV2_Sta
         std::memcpy(&portValue, data, sizeof portValue);
         const std::int32_t step = lv2port::stepOfPortValue(index, portValue);
         if (step >= 0) values[index] = params::valueOf(index, step);
+        anyValue = true;
     }
     int program = store.currentProgram();
+    bool programGiven = false;
     {
         std::size_t size = 0;
         std::uint32_t type = 0, flags = 0;
@@ -298,7 +330,10 @@ LV2_State_Status OrganLv2::restore(LV2_State_Retrieve_Function retrieve, LV2_Sta
         std::int32_t saved;
         if (data != nullptr && type == uris.atomInt && size == sizeof saved) {
             std::memcpy(&saved, data, sizeof saved);
-            if (params::ProgramBank::isProgram(saved)) program = saved;
+            if (params::ProgramBank::isProgram(saved)) {
+                program = saved;
+                programGiven = true;
+            }
         }
     }
     {
@@ -321,7 +356,11 @@ LV2_State_Status OrganLv2::restore(LV2_State_Retrieve_Function retrieve, LV2_Sta
             }
         }
     }
-    handOver.loadValues(program, values, Work::handedOver);
+    // A session's values, or a preset's program as the VST 2 build loads it.
+    if (anyValue)
+        handOver.loadValues(program, values, Work::handedOver);
+    else if (programGiven)
+        handOver.loadProgram(program, Work::handedOver);
     lookAtEveryPort.store(true, std::memory_order_release);
     notifyAll.store(true, std::memory_order_release);
     return LV2_STATE_SUCCESS;

@@ -76,6 +76,8 @@ private:
     // The patch:Set of every parameter the organ moved, as far as the notify
     // buffer holds them; the rest wait for the next run.
     void writeNotifications(std::uint32_t frames);
+    // A new organ with the stored steps, as a new instance has.
+    void startAfresh();
     // What the audio thread recorded: reports and debug log lines, on calls
     // that are not real-time.
     void showDueReports();
@@ -106,4 +108,6 @@ private:
     std::atomic<bool> notifyAll{false};
     std::atomic<std::uint32_t> skipped{0};
     std::uint32_t skippedReported = 0;
+    // Whether the organ has run since it was made.
+    bool played = false;
 };

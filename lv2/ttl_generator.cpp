@@ -163,6 +163,10 @@ std::string description() {
                      "\trdfs:label \"Manuals\" .\n\n";
     t += groups[1] + "\n\ta pg:OutputGroup, pg:StereoGroup ;\n\tlv2:symbol \"pedals\" ;\n"
                      "\trdfs:label \"Pedals\" .\n\n";
+    t += std::string("<") + lv2port::kPropertyUriPrefix +
+         "program>\n\ta rdf:Property ;\n\trdfs:label \"program\" ;\n"
+         "\trdfs:comment \"The current program, 0..31, of a saved state or a preset\" ;\n"
+         "\trdfs:range atom:Int .\n\n";
     t += plugin + "\n\ta lv2:Plugin, lv2:InstrumentPlugin, doap:Project ;\n";
     t += "\tdoap:name \"Varnoxel\" ;\n\tdoap:license <http://opensource.org/licenses/MIT> ;\n";
     t += "\tdoap:maintainer [ foaf:name \"Tallowcrest\" ] ;\n";
@@ -198,13 +202,15 @@ std::string presets() {
     std::string t = kPrefixes;
     for (int program = 0; program < param::kPrograms; ++program) {
         t += presetUri(program) + "\n\ta pset:Preset ;\n\tlv2:appliesTo " + plugin + " ;\n\trdfs:label " +
-             quoted(presetLabel(program)) + " ;\n\tlv2:port ";
+             quoted(presetLabel(program)) + " ;\n";
+        // A host that restores the preset's state gets a program load, as the
+        // VST 2 build's; the port values follow it.
+        t += "\tstate:state [ <" + std::string(lv2port::kPropertyUriPrefix) + "program> " +
+             std::to_string(program) + " ] ;\n\tlv2:port ";
         for (int index = 0; index < param::kCount; ++index) {
-            const lv2port::PortInfo info = lv2port::portInfo(index);
-            const bool integer = info.kind != lv2port::PortKind::drawbar && info.kind != lv2port::PortKind::shownValue;
+            // Decimals throughout: hosts take a preset's port values as floats.
             t += std::string(index == 0 ? "" : " , ") + "[\n\t\tlv2:symbol \"" + lv2port::kControlSymbols[index] +
-                 "\" ;\n\t\tpset:value " +
-                 integerOrNumber(integer, lv2port::portValue(index, factoryStep(program, index))) + "\n\t]";
+                 "\" ;\n\t\tpset:value " + number(lv2port::portValue(index, factoryStep(program, index))) + "\n\t]";
         }
         t += " .\n\n";
     }

@@ -8,6 +8,10 @@
 #include "host/text_format.h"
 #include "host/tool/info_command.h"
 #include "host/tool/plugin_loader.h"
+#ifndef _WIN32
+#include "host/lv2/lv2_session.h"
+#include "host/tool/lv2_tool.h"
+#endif
 #include "host/wav_writer.h"
 
 #ifdef _WIN32
@@ -102,10 +106,20 @@ int runRender(const ToolOptions& options) {
     const std::uint64_t frames =
         host::renderLength(scheduled.events, options.session.sampleRate, options.tailSeconds);
 
+    // A VST 2 module or an LV2 bundle, rendered with the same options.
     LoadedPlugin loaded;
-    if (!loadPlugin(options.plugin, options.configFile, loaded, error)) return fail(error);
-    host::PluginInstance& plugin = *loaded.instance;
-    const int channels = plugin.effect()->numOutputs;
+    int channels = 0;
+#ifndef _WIN32
+    LoadedBundle bundle;
+    if (host::lv2::isBundlePath(options.plugin)) {
+        if (!loadBundle(options.plugin, options.configFile, bundle, error)) return fail(error);
+        channels = static_cast<int>(bundle.plugin->audioOutputs().size());
+    } else
+#endif
+    {
+        if (!loadPlugin(options.plugin, options.configFile, loaded, error)) return fail(error);
+        channels = loaded.instance->effect()->numOutputs;
+    }
     if (channels == 0) return fail("the plug-in has no outputs");
 
     // Files of a failed render are removed, so that no half-written WAV
@@ -129,12 +143,20 @@ int runRender(const ToolOptions& options) {
         return fail(error);
 
     ProgressBar bar;
-    host::RenderOutcome outcome = host::renderSession(
-        plugin, options.session, scheduled.events, frames,
-        [&](const float* const* samples, int n) {
-            return wav.write(samples, n) && (options.rawFile.empty() || raw.write(samples, n));
-        },
-        [&](std::uint64_t done, std::uint64_t total) { bar.update(done, total); });
+    const host::BlockSink sink = [&](const float* const* samples, int n) {
+        return wav.write(samples, n) && (options.rawFile.empty() || raw.write(samples, n));
+    };
+    const host::ProgressReport progress = [&](std::uint64_t done, std::uint64_t total) { bar.update(done, total); };
+#ifndef _WIN32
+    host::RenderOutcome outcome =
+        bundle.plugin ? host::lv2::renderLv2Session(*bundle.plugin, options.session, scheduled.events, frames, sink,
+                                                    progress)
+                      : host::renderSession(*loaded.instance, options.session, scheduled.events, frames, sink,
+                                            progress);
+#else
+    host::RenderOutcome outcome =
+        host::renderSession(*loaded.instance, options.session, scheduled.events, frames, sink, progress);
+#endif
     bar.finish();
     if (!outcome.ok) return fail(outcome.error);
     if (!wav.finish(error)) return fail(error);
@@ -160,7 +182,7 @@ int runRender(const ToolOptions& options) {
         summary += "; " + host::formatInt(static_cast<std::int64_t>(outcome.nonFiniteSamples)) +
                    " samples not finite";
     summary += "\n";
-    if (options.hostLog) summary += describeHostLog(plugin.host());
+    if (options.hostLog && loaded.instance) summary += describeHostLog(loaded.instance->host());
     std::fwrite(summary.data(), 1, summary.size(), stdout);
     return std::fflush(stdout) == 0 ? 0 : 1;
 }

@@ -1,5 +1,6 @@
 #include "lv2/organ_lv2.h"
 
+#include <bit>
 #include <cstring>
 #include <new>
 
@@ -51,6 +52,7 @@ OrganLv2::OrganLv2(double sampleRate, const LV2_URID_Map& map, const LV2_Feature
     }
     lv2_atom_forge_init(&forge, const_cast<LV2_URID_Map*>(&map));
     for (auto& step : portSteps) step.store(-1, std::memory_order_relaxed);
+    for (int index = 0; index < param::kCount; ++index) controls[index] = &detached[index];
     // The port table is built here, not in the first run.
     (void)lv2port::portInfo(0);
 
@@ -95,8 +97,12 @@ void OrganLv2::connectPort(std::uint32_t port, void* data) {
         midiIn = static_cast<const LV2_Atom_Sequence*>(data);
     else if (port >= lv2port::kManualLeft && port <= lv2port::kPedalRight)
         audio[port - lv2port::kManualLeft] = static_cast<float*>(data);
-    else if (lv2port::isControlPort(port))
-        controls[lv2port::parameterOfPort(port)] = static_cast<const float*>(data);
+    else if (lv2port::isControlPort(port)) {
+        // A port taken away keeps the value last seen: no change.
+        const int index = lv2port::parameterOfPort(port);
+        detached[index] = std::bit_cast<float>(lastPortWords[index]);
+        controls[index] = data != nullptr ? static_cast<const float*>(data) : &detached[index];
+    }
     else if (port == lv2port::kNotify)
         notify = static_cast<LV2_Atom_Sequence*>(data);
 }
@@ -148,13 +154,15 @@ void OrganLv2::run(std::uint32_t frames) {
 }
 
 void OrganLv2::takePortChanges() {
-    const bool everyPort = lookAtEveryPort.exchange(false, std::memory_order_acquire);
+    // Most runs change no port: one pass over the words finds that out.
+    std::uint32_t differ = lookAtEveryPort.exchange(false, std::memory_order_acquire) ? 1 : 0;
+    for (int index = 0; index < param::kCount; ++index)
+        differ |= std::bit_cast<std::uint32_t>(*controls[index]) ^ lastPortWords[index];
+    if (differ == 0) return;
     for (int index : param::kLoadOrder) {
-        const float* port = controls[index];
-        if (port == nullptr) continue;
-        const float value = *port;
-        if (!everyPort && std::memcmp(&value, &lastPortValues[index], sizeof value) == 0) continue;
-        lastPortValues[index] = value;
+        if (controls[index] == &detached[index]) continue;
+        const float value = *controls[index];
+        lastPortWords[index] = std::bit_cast<std::uint32_t>(value);
         const std::int32_t step = lv2port::stepOfPortValue(index, value);
         if (step < 0 || step == portSteps[index].load(std::memory_order_relaxed)) continue;
         portSteps[index].store(step, std::memory_order_relaxed);

@@ -92,16 +92,18 @@ private:
 
     const LV2_Atom_Sequence* midiIn = nullptr;
     float* audio[Organ::kOutputs] = {};
+    // The host's control ports; one not connected reads its own word here.
     const float* controls[lv2port::kControlCount] = {};
+    float detached[lv2port::kControlCount] = {};
     LV2_Atom_Sequence* notify = nullptr;
     LV2_Atom_Forge forge{};
 
     // The step last seen on each control port; -1 before the first run.
     // Written by run and restore (never at once), read by save.
     std::atomic<std::int32_t> portSteps[lv2port::kControlCount];
-    // The value last seen on each port, so that an unchanged port costs one
+    // The word last seen on each port, so that an unchanged port costs one
     // comparison; restore makes run look at every port again.
-    float lastPortValues[lv2port::kControlCount] = {};
+    std::uint32_t lastPortWords[lv2port::kControlCount] = {};
     std::atomic<bool> lookAtEveryPort{true};
     // Parameters moved by the organ, to be sent; restore asks for all.
     params::ParameterSet moved;

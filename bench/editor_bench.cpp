@@ -17,7 +17,7 @@ struct Window {
         editor()->idle();
     }
     ~Window() { delete plugin; }
-    OrganEditor* editor() { return static_cast<OrganEditor*>(plugin->getEditor()); }
+    OrganEditor* editor() { return plugin->organEditor(); }
     OrganPlugin* plugin = new OrganPlugin(host);
 };
 

@@ -79,7 +79,7 @@ void openAndCloseRealWindow(benchmark::State& state) {
         return;
     }
     auto* plugin = new OrganPlugin(hostCallback);
-    auto* editor = static_cast<OrganEditor*>(plugin->getEditor());
+    auto* editor = plugin->organEditor();
     for (auto _ : state) {
         editor->open(host.parent());
         editor->idle();  // the whole window, drawn and sent
@@ -96,7 +96,7 @@ void fullRedrawRealWindow(benchmark::State& state) {
         return;
     }
     auto* plugin = new OrganPlugin(hostCallback);
-    auto* editor = static_cast<OrganEditor*>(plugin->getEditor());
+    auto* editor = plugin->organEditor();
     editor->open(host.parent());
     editor->idle();
     for (auto _ : state) {

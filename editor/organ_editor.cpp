@@ -8,12 +8,9 @@
 
 using namespace editor;
 
-OrganEditor::OrganEditor(AudioEffect* effect) : AEffGUIEditor(effect) {
+OrganEditor::OrganEditor(gui::EditorHost* host) : GUIEditor(host) {
     background = new CBitmap(kBackgroundBitmap);
-    rect.top = 0;
-    rect.left = 0;
-    rect.bottom = static_cast<VstInt16>(background->getHeight());
-    rect.right = static_cast<VstInt16>(background->getWidth());
+    rect = {0, 0, background->getWidth(), background->getHeight()};
 }
 
 OrganEditor::~OrganEditor() {
@@ -24,7 +21,7 @@ OrganEditor::~OrganEditor() {
 
 bool OrganEditor::open(void* parentWindow) {
     if (frame) close();  // a second open without a close: start again
-    AEffGUIEditor::open(parentWindow);
+    GUIEditor::open(parentWindow);
     // Values recorded before this point are read below from the plug-in;
     // anything recorded from here on reaches the controls at the first idle.
     for (auto& word : pendingMask) word.store(0, std::memory_order_relaxed);
@@ -99,7 +96,7 @@ void OrganEditor::addControls(CViewContainer* container, const ControlRow* rows,
                 break;
         }
         controls[index] = control;
-        control->setValue(effect->getParameter(index));
+        control->setValue(host->storedValue(index));
         if (row.kind == Kind::kAnimKnob) control->setTransparency(true);
         container->addView(control);
     }
@@ -122,10 +119,10 @@ void OrganEditor::close() {
     }
     panelTabs = pageTabs = nullptr;
     std::memset(static_cast<void*>(controls), 0, sizeof(controls));
-    AEffGUIEditor::close();
+    GUIEditor::close();
 }
 
-void OrganEditor::setParameter(VstInt32 index, float value) {
+void OrganEditor::setParameter(int index, float value) {
     if (index < 0 || index >= kNumControls) return;
     pendingValue[index].store(std::bit_cast<std::uint32_t>(value), std::memory_order_relaxed);
     pendingMask[index / 32].fetch_or(1u << (index % 32), std::memory_order_release);
@@ -145,7 +142,7 @@ void OrganEditor::applyPendingValues() {
 
 void OrganEditor::idle() {
     if (isOpen.load(std::memory_order_relaxed)) applyPendingValues();
-    AEffGUIEditor::idle();
+    GUIEditor::idle();
 }
 
 void OrganEditor::showPanel(int panel) {
@@ -178,7 +175,7 @@ void OrganEditor::valueChanged(CControl* control) {
         showPage(page >= 3 ? 2 : (page < 0 ? 0 : page));
     } else if (tag >= 0 && tag < kNumControls) {
         // The stored, quantised value comes back through setParameter.
-        effect->setParameterAutomated(static_cast<VstInt32>(tag), value);
+        host->changedByUser(static_cast<int>(tag), value);
         control->setDirty();
     }
 }

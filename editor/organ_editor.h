@@ -1,23 +1,25 @@
 // The plug-in's window: background, two tab rows, the Manual and Global
 // panels, the Upper, Lower and Pedal pages, and one control per parameter,
-// kept in step with the plug-in's stored values in both directions.
+// kept in step with the plug-in's stored values in both directions. It
+// knows its host only as a gui::EditorHost, so every plug-in format shows
+// the same window.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 
 #include "editor/editor_layout.h"
-#include "gui/aeff_gui_editor.h"
 #include "gui/control.h"
+#include "gui/gui_editor.h"
 #include "gui/switches.h"
 
-class OrganEditor : public AEffGUIEditor, public CControlListener, public platform::ReportsOutOfMemory {
+class OrganEditor : public GUIEditor, public CControlListener {
 public:
     static constexpr int kNumControls = 74;
     static constexpr int kNumPanels = 2;
     static constexpr int kNumPages = 3;
 
-    explicit OrganEditor(AudioEffect* effect);
+    explicit OrganEditor(gui::EditorHost* host);
     ~OrganEditor() override;
 
     bool open(void* parentWindow) override;
@@ -25,7 +27,7 @@ public:
     void idle() override;
     // From the plug-in, on whatever thread changed the parameter: only
     // records the value for the next idle (no lock, no allocation, no call).
-    void setParameter(VstInt32 index, float value) override;
+    void setParameter(int index, float value) override;
 
     void valueChanged(CControl* control) override;
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "gui/aeff_gui_editor.h"
+#include "gui/gui_editor.h"
 
 CAnimKnob::CAnimKnob(const CRect& size, CControlListener* listener, long tag, int frames, int frameHeight,
                      CBitmap* bitmap, CPoint offset)
@@ -31,9 +31,27 @@ double CAnimKnob::angleOf(CPoint where) const {
     return std::atan2(dx, -dy) * (180.0 / 3.14159265358979323846);
 }
 
+namespace {
+
+bool onSweep(double degrees) {
+    return degrees >= CAnimKnob::kSweepStart && degrees <= CAnimKnob::kSweepStart + CAnimKnob::kSweep;
+}
+
+}  // namespace
+
 double CAnimKnob::valueAtAngle(double degrees) const {
-    // Below the knob, between the two ends, the nearer end holds.
-    return (degrees - kSweepStart) / kSweep;
+    if (onSweep(degrees)) return (degrees - kSweepStart) / kSweep;
+    return degrees > 0.0 ? 1.0 : 0.0;
+}
+
+double CAnimKnob::valueAtAngle(double degrees, double previousDegrees) const {
+    if (onSweep(degrees)) return valueAtAngle(degrees);
+    // Below the knob the pointer stops at the end it came to: the end on the
+    // side of the previous angle while that was on the sweep, and the end it
+    // holds while the mouse stays below. Straight down is no border, so
+    // crossing it never jumps to the other end.
+    if (onSweep(previousDegrees)) return previousDegrees > 0.0 ? 1.0 : 0.0;
+    return dragValue;
 }
 
 void CAnimKnob::dragTo(double newValue) {
@@ -49,7 +67,7 @@ MouseAnswer CAnimKnob::onMouseDown(CPoint where, long buttons) {
     if (takeDefaultValue(buttons)) return MouseAnswer::kHandled;
     beginEdit();
     // Alt at the start of a drag swaps straight and circular movement.
-    int mode = AEffGUIEditor::getKnobMode();
+    int mode = GUIEditor::getKnobMode();
     if (buttons & kAlt) mode = mode == kLinearMode ? kCircularMode : kLinearMode;
     dragMode = mode;
     anchor = where;
@@ -76,7 +94,7 @@ void CAnimKnob::onMouseMoved(CPoint where, long buttons) {
     }
     double angle = angleOf(where);
     if (dragMode == kCircularMode) {
-        dragTo(valueAtAngle(angle));
+        dragTo(valueAtAngle(angle, lastAngle));
     } else {
         double turn = angle - lastAngle;
         if (turn > 180.0) turn -= 360.0;

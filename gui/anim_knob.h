@@ -37,7 +37,12 @@ public:
 private:
     // Degrees clockwise from straight up of where around the knob's centre.
     double angleOf(CPoint where) const;
+    // The value the pointer takes for the mouse at degrees: the angle's own
+    // place on the sweep; below the knob, between the two ends, the nearer
+    // end for a press, and for a move from previousDegrees the end that the
+    // drag reached.
     double valueAtAngle(double degrees) const;
+    double valueAtAngle(double degrees, double previousDegrees) const;
     void dragTo(double newValue);
 
     int frames;

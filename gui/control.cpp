@@ -1,7 +1,7 @@
 #include "gui/control.h"
 
-#include "gui/aeff_gui_editor.h"
 #include "gui/frame.h"
+#include "gui/gui_editor.h"
 
 CControl::CControl(const CRect& size, CControlListener* listener, long tag, CBitmap* background)
     : CView(size), listener(listener), tag(tag), background(background) {

@@ -1,8 +1,8 @@
 #include "gui/frame.h"
 
-#include "gui/aeff_gui_editor.h"
+#include "gui/gui_editor.h"
 
-CFrame::CFrame(const CRect& size, void* parent, AEffGUIEditor* editor)
+CFrame::CFrame(const CRect& size, void* parent, GUIEditor* editor)
     : CViewContainer(size, this, nullptr), editor(editor), buffer(size.width(), size.height()) {
     backend = gui::createWindowBackend(parent, buffer, *this);
     if (editor)
@@ -55,8 +55,14 @@ void CFrame::windowExposed(const CRect& area) { backend->show(area); }
 // from inside the idle call a drag makes, and the frame must outlive the
 // event it is handling.
 void CFrame::windowMouseDown(CPoint where, long buttons) {
-    if (target) return;
     remember();
+    if (target) {
+        // A second button during a drag ends it where the mouse last moved
+        // it; the release of either button then finds no drag.
+        endDrag(true);
+        forget();
+        return;
+    }
     CPoint origin;
     CView* view = viewAt(where, origin);
     if (view && view != this) {

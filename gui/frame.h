@@ -8,16 +8,16 @@
 #include "gui/view_container.h"
 #include "gui/window_backend.h"
 
-class AEffGUIEditor;
+class GUIEditor;
 
 class CFrame : public CViewContainer, private gui::WindowEvents {
 public:
     // Creates the child window of parent, sized to size (headless without a
     // parent).
-    CFrame(const CRect& size, void* parent, AEffGUIEditor* editor);
+    CFrame(const CRect& size, void* parent, GUIEditor* editor);
     ~CFrame() override;
 
-    AEffGUIEditor* getEditor() const { return editor; }
+    GUIEditor* getEditor() const { return editor; }
     gui::WindowBackend& getBackend() { return *backend; }
     const gui::FrameBuffer& getFrameBuffer() const { return buffer; }
 
@@ -29,7 +29,8 @@ public:
     void idle();
     // Lets the back end deliver what its window system queued.
     void pumpEvents();
-    // The view that has the mouse until the button goes up, if any.
+    // The view that has the mouse until the button goes up, or until a second
+    // button goes down, if any.
     CView* getMouseTarget() const { return target; }
 
 private:
@@ -48,7 +49,7 @@ private:
     // Ends the drag; a drag cut short by the window's end is told so first.
     void endDrag(bool cutShort);
 
-    AEffGUIEditor* editor;
+    GUIEditor* editor;
     gui::FrameBuffer buffer;
     std::unique_ptr<gui::WindowBackend> backend;
     bool wholeWindowDirty = true;

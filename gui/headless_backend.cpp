@@ -3,7 +3,8 @@
 namespace gui {
 namespace {
 
-void deliverMouse(VarnoxelHeadlessSurface* surface, VstInt32 kind, VstInt32 x, VstInt32 y, VstInt32 buttons) {
+void deliverMouse(VarnoxelHeadlessSurface* surface, std::int32_t kind, std::int32_t x, std::int32_t y,
+                  std::int32_t buttons) {
     auto* backend = static_cast<HeadlessBackend*>(surface->backend);
     switch (kind) {
         case kHeadlessMouseDown:

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "gui/window_backend.h"
-#include "vst/headless_surface.h"
+#include "surface/headless_surface.h"
 
 namespace gui {
 

@@ -39,6 +39,9 @@ public:
     virtual void pumpEvents() {}
     // The headless back end's description of itself, for the host.
     virtual VarnoxelHeadlessSurface* headlessSurface() { return nullptr; }
+    // The window system's handle of the child window (an X11 window id, a
+    // Win32 HWND), for hosts that embed it by handle; null without a window.
+    virtual void* nativeWindow() const { return nullptr; }
 };
 
 // A window for parent, the host's handle; without a parent, or where no

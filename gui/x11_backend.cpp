@@ -59,6 +59,9 @@ public:
     // release (X's implicit grab): drags need nothing more.
     void captureMouse(bool /*on*/) override {}
     void pumpEvents() override;
+    void* nativeWindow() const override {
+        return alive ? reinterpret_cast<void*>(static_cast<std::uintptr_t>(window)) : nullptr;
+    }
 
 private:
     bool chooseVisual(Visual*& visual, int& depth);

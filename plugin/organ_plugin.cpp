@@ -5,16 +5,14 @@
 #include "editor/organ_editor.h"
 #include "platform/question.h"
 #include "platform/report.h"
+#include "vsteditor/aeff_gui_editor.h"
 
 namespace {
 
-// Every eighth frame; a program load's changes within the next 64 frames.
-constexpr std::uint32_t kChangesPerRampScan = 10;
-
 // The host's MIDI event as the organ takes it.
 MidiMessage messageOf(const VstMidiEvent& event) {
-    return {event.deltaFrames, static_cast<uint8_t>(event.midiData[0]), static_cast<uint8_t>(event.midiData[1]),
-            static_cast<uint8_t>(event.midiData[2])};
+    return {event.deltaFrames, static_cast<uint8_t>(event.midiData[0]),
+            static_cast<uint8_t>(event.midiData[1]), static_cast<uint8_t>(event.midiData[2])};
 }
 
 }  // namespace
@@ -22,13 +20,14 @@ MidiMessage messageOf(const VstMidiEvent& event) {
 OrganPlugin::OrganPlugin(audioMasterCallback audioMaster, ChangeTiming changeTiming)
     : OrganPlugin(audioMaster, ModuleFiles::besideThisLibrary(), changeTiming) {}
 
-OrganPlugin::OrganPlugin(audioMasterCallback audioMaster, const ModuleFiles& moduleFiles, ChangeTiming changeTiming)
+OrganPlugin::OrganPlugin(audioMasterCallback audioMaster, const ModuleFiles& moduleFiles,
+                         ChangeTiming changeTiming)
     : AudioEffectX(audioMaster, param::kPrograms, param::kCount),
       files(moduleFiles),
       debugLog(files.debugLogPath, files.configuration),
-      timing(changeTiming),
-      organ(files.configuration, *this) {
-    loadProgram(0, Work::now);
+      organ(files.configuration, *this),
+      handOver(store, organ, changeTiming, *this) {
+    handOver.loadProgram(0, Work::now);
 
     setNumInputs(0);
     setNumOutputs(Organ::kOutputs);
@@ -40,7 +39,7 @@ OrganPlugin::OrganPlugin(audioMasterCallback audioMaster, const ModuleFiles& mod
     setUniqueID(kUniqueId);
     suspend();
     resume();
-    setEditor(new OrganEditor(this));
+    window = AEffGUIEditor::attach<OrganEditor>(this);
 }
 
 OrganPlugin::~OrganPlugin() {
@@ -66,7 +65,7 @@ VstInt32 OrganPlugin::processEvents(VstEvents* events) {
 
 void OrganPlugin::processReplacing(float** /*inputs*/, float** outputs, VstInt32 sampleFrames) {
     if (sampleFrames <= 0) return;
-    handOverChanges();
+    handOver.handOverChanges();
     organ.render(outputs, sampleFrames);
 }
 
@@ -81,78 +80,42 @@ void OrganPlugin::process(float** inputs, float** outputs, VstInt32 sampleFrames
 // that its work finds the state the host's calls left.
 
 void OrganPlugin::setSampleRate(float rate) {
-    handOverChanges();
+    handOver.handOverChanges();
     if (organ.setSampleRate(rate)) AudioEffectX::setSampleRate(rate);
 }
 
 void OrganPlugin::setBlockSize(VstInt32 size) {
-    handOverChanges();
+    handOver.handOverChanges();
     if (organ.setBlockSize(size)) AudioEffectX::setBlockSize(organ.blockSize());
 }
 
 void OrganPlugin::suspend() {
-    handOverChanges();
+    handOver.handOverChanges();
     organ.suspend();
 }
 
 void OrganPlugin::resume() {
-    handOverChanges();
+    handOver.handOverChanges();
     organ.resume();
 }
 
-// ---- The hand-over ----
-//
-// Hosts call setParameter and setProgram on their user-interface thread while
-// the audio thread renders. The caller's thread stores the parameter's words
-// (ParameterStore), so that the host reads the new value at once, and queues
-// the change (ChangeQueue); the audio thread runs the queued changes' engine
-// work in call order at the start of every block and, a few at a time, at
-// every ramp scan inside it, and the set-up calls run it before their own
-// work. The organ's own MIDI-driven changes happen on the audio thread and
-// do their work at once. So the organ's state is touched by one thread at a
-// time, no side takes a lock, and a sequence of calls between two blocks
-// sounds as if every setter had done its work at the call.
-
-void OrganPlugin::handOverChanges(std::uint32_t limit) {
-    if (!changes.pending()) return;
-    params::ParameterSet touched;
-    const bool emptied = changes.popPushed(
-        [&](const params::Change& c) {
-            organ.applyParameter(c.index, c.step);
-            touched.add(c.index);
-        },
-        limit);
-    const params::ParameterSet overflowed = emptied ? changes.takeOverflow() : params::ParameterSet{};
-    for (int index : param::kLoadOrder)
-        if (overflowed.contains(index)) {
-            organ.applyParameter(index, store.step(index));
-            touched.add(index);
-        }
-    // Two threads that change one parameter at once may queue their steps in
-    // the other order than they stored them: the step stored last wins.
-    for (int index = 0; index < param::kCount; ++index)
-        if (touched.contains(index) && organ.parameterStep(index) != store.step(index))
-            organ.applyParameter(index, store.step(index));
-}
+// ---- What the organ tells the plug-in ----
 
 void OrganPlugin::changesMayBeHandedOver() {
     // Changes from other threads while the block renders: a few at a time.
     // (The block's start and the set-up calls take all that came before.)
-    handOverChanges(kChangesPerRampScan);
+    handOver.handOverAtRampScan();
 }
 
-// The organ's own changes, at the frame being rendered: their engine work
-// runs at once, on the audio thread that owns the organ. Changes that
-// another thread queued before stay queued; should one of them be for the
-// same parameter, the step stored last still wins when it is handed over.
+// The organ's own changes, at the frame being rendered, do their engine work at once.
 
 void OrganPlugin::controllerSetsParameter(int index, float value) {
-    change(index, value, Work::now);
+    handOver.change(index, value, Work::now);
     // The host hears the value as the controller gave it.
     callHost(audioMasterAutomate, index, 0, nullptr, value);
 }
 
-void OrganPlugin::programChangeFromMidi(int program) { loadProgram(program, Work::now); }
+void OrganPlugin::programChangeFromMidi(int program) { handOver.loadProgram(program, Work::now); }
 
 void OrganPlugin::reportDue(OrganReport report) { reports.record(report); }
 
@@ -162,16 +125,10 @@ void OrganPlugin::allocationFailed(const char* what) { platform::showReport("Out
 
 // ---- Parameters and programs ----
 
-void OrganPlugin::setParameter(VstInt32 index, float value) { change(index, value, Work::handedOver); }
+void OrganPlugin::setParameter(VstInt32 index, float value) { handOver.change(index, value, Work::handedOver); }
 
-void OrganPlugin::change(int index, float value, Work work) {
-    if (store.set(index, value)) {
-        if (work == Work::now || timing == ChangeTiming::atTheCall)
-            organ.applyParameter(index, store.step(index));
-        else
-            changes.push(index, store.step(index));
-    }
-    if (editor) static_cast<OrganEditor*>(editor)->setParameter(index, store.value(index));
+void OrganPlugin::parameterFollows(int index, float value) {
+    if (window) window->setParameter(index, value);
 }
 
 float OrganPlugin::getParameter(VstInt32 index) { return store.value(index); }
@@ -186,13 +143,6 @@ void OrganPlugin::getParameterDisplay(VstInt32 index, char* text) {
 
 void OrganPlugin::getParameterName(VstInt32 index, char* text) {
     if (text) vst_strncpy(text, params::parameterName(index), kVstMaxParamStrLen + 1);
-}
-
-void OrganPlugin::loadProgram(int program, Work work) {
-    if (!params::ProgramBank::isProgram(program)) return;
-    store.beginLoad(program);
-    for (int index : param::kLoadOrder) change(index, store.bank().value(program, index), work);
-    store.endLoad();
 }
 
 VstInt32 OrganPlugin::getProgram() { return store.currentProgram(); }
@@ -215,7 +165,7 @@ void OrganPlugin::setProgram(VstInt32 program) {
         }
     }
     if (keepEdits) store.storeCurrentValues();
-    loadProgram(program, Work::handedOver);
+    handOver.loadProgram(program, Work::handedOver);
 }
 
 void OrganPlugin::getProgramName(char* name) {
@@ -275,7 +225,7 @@ VstInt32 OrganPlugin::canDo(char* text) {
 
 void OrganPlugin::showDueReports() {
     reports.showDue();
-    if (const std::uint32_t merged = changes.takeOverflowCount())
+    if (const std::uint32_t merged = handOver.takeOverflowCount())
         debugLog.note("parameter changes found the hand-over full and were merged", merged);
 }
 

@@ -1,28 +1,28 @@
 // The organ as a VST 2 instrument: the one class that knows the interface.
-// It adapts the host's calls to the organ (engine/organ.h) and the
-// parameter store (params/), converts the host's events, hands parameter
-// changes from the host's threads to the audio thread, and owns the files
-// beside the library and the editor.
+// It adapts the host's calls to the organ (engine/organ.h), the parameter
+// store (params/) and the change path (adapter/hand_over.h), converts the
+// host's events, and owns the files beside the library and the editor.
 #pragma once
 
+#include "adapter/deferred_reports.h"
+#include "adapter/diagnostics.h"
+#include "adapter/hand_over.h"
+#include "adapter/module_files.h"
 #include "engine/organ.h"
-#include "params/change_queue.h"
 #include "params/parameter_store.h"
 #include "platform/out_of_memory.h"
-#include "plugin/deferred_reports.h"
-#include "plugin/diagnostics.h"
-#include "plugin/module_files.h"
 #include "vst/audio_effect_x.h"
 
-class OrganPlugin : public AudioEffectX, private OrganListener, public platform::ReportsOutOfMemory {
+class OrganEditor;
+
+class OrganPlugin : public AudioEffectX,
+                    private OrganListener,
+                    private HandOver::Follower,
+                    public platform::ReportsOutOfMemory {
 public:
     static constexpr VstInt32 kUniqueId = 0x7A513437;  // 'zQ47'
 
-    // When a parameter change's engine work runs. The plug-in hands changes
-    // over to the audio thread; the reference build of the tests runs every
-    // setter's work inside the host's call, which sounds the same for every
-    // sequence of calls that does not overlap a render.
-    enum class ChangeTiming { handedOver, atTheCall };
+    using ChangeTiming = HandOver::Timing;
 
     // With the files beside this library and the configuration read there.
     explicit OrganPlugin(audioMasterCallback audioMaster, ChangeTiming timing = ChangeTiming::handedOver);
@@ -35,6 +35,8 @@ public:
     const params::ParameterStore& parameters() const { return store; }
     const Organ& core() const { return organ; }
     params::ProgramBank& programBank() { return store.bank(); }
+    // The editor's window, which the plug-in's editor entry shows.
+    OrganEditor* organEditor() const { return window; }
 
     // Audio thread.
     VstInt32 processEvents(VstEvents* events) override;
@@ -80,30 +82,18 @@ private:
     void reportDue(OrganReport report) override;
     void midiWanted() override;
     void allocationFailed(const char* what) override;
+    // Every change the change path takes: the editor's control follows.
+    void parameterFollows(int index, float value) override;
 
-    // Where a stored change's engine work runs: handed over to the owner of
-    // the organ, or here and now (the audio thread's own changes).
-    enum class Work { handedOver, now };
-    // Stores a change; its engine work as `work` says (always now in the
-    // reference build); the editor's control follows.
-    void change(int index, float value, Work work);
-    // Makes `program` current and changes all of its values, so that the
-    // editor follows.
-    void loadProgram(int program, Work work);
-    // The engine work of the changes since the last hand-over, in call
-    // order: on the audio thread, and in the set-up calls while the audio is
-    // stopped. Inside a block at most `limit` of them, so that a flood of
-    // changes from another thread spreads over the block; the marks of an
-    // overflow follow once the queue is empty.
-    void handOverChanges(std::uint32_t limit = params::ChangeQueue::kCapacity);
+    using Work = HandOver::Work;
     // What the audio thread recorded for the user-interface thread.
     void showDueReports();
 
     ModuleFiles files;
     DebugLog debugLog;
-    const ChangeTiming timing;
     params::ParameterStore store;
-    params::ChangeQueue changes;
     DeferredReports reports;
     Organ organ;
+    HandOver handOver;
+    OrganEditor* window = nullptr;  // owned through the effect's editor
 };

@@ -4,6 +4,9 @@
 
 #include "host/text_format.h"
 #include "host/tool/plugin_loader.h"
+#ifndef _WIN32
+#include "host/tool/lv2_tool.h"
+#endif
 
 namespace tool {
 namespace {
@@ -205,6 +208,9 @@ std::string describeHostLog(const host::HostContext& context) {
 }
 
 int runInfo(const ToolOptions& options) {
+#ifndef _WIN32
+    if (host::lv2::isBundlePath(options.plugin)) return runInfoLv2(options);
+#endif
     LoadedPlugin loaded;
     std::string error;
     if (!loadPlugin(options.plugin, options.configFile, loaded, error)) {

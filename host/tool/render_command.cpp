@@ -11,6 +11,10 @@
 #include "host/tool/info_command.h"
 #include "host/tool/plugin_loader.h"
 #include "host/tool/render_summary.h"
+#ifndef _WIN32
+#include "host/lv2/lv2_session.h"
+#include "host/tool/lv2_tool.h"
+#endif
 #include "host/wav_writer.h"
 
 #ifdef _WIN32
@@ -122,23 +126,38 @@ int runRender(const ToolOptions& options) {
     if (!scheduled.ok)
         return fail((options.demo ? std::string("demo") : options.midiFile) + ": " + scheduled.error);
 
+    // A VST 2 module or an LV2 bundle, rendered with the same options.
     LoadedPlugin loaded;
-    if (!loadPlugin(options.plugin, options.configFile, loaded, error)) return fail(error);
-    host::PluginInstance& plugin = *loaded.instance;
-    if (plugin.effect()->numOutputs == 0) return fail("the plug-in has no outputs");
+    int channels = 0;
+    int programs = 0;
+#ifndef _WIN32
+    LoadedBundle bundle;
+    if (host::lv2::isBundlePath(options.plugin)) {
+        if (!loadBundle(options.plugin, options.configFile, bundle, error)) return fail(error);
+        channels = static_cast<int>(bundle.plugin->audioOutputs().size());
+        programs = static_cast<int>(bundle.plugin->presets().size());
+    } else
+#endif
+    {
+        if (!loadPlugin(options.plugin, options.configFile, loaded, error)) return fail(error);
+        channels = loaded.instance->effect()->numOutputs;
+        programs = loaded.instance->effect()->numPrograms;
+    }
+    if (channels == 0) return fail("the plug-in has no outputs");
     LoadedPlugin effect;
     std::string effectName;
     if (!options.effect.empty()) {
+        if (!loaded.instance) return fail("--through takes a VST 2 instrument");
         if (!loadEffect(options.effect, effect, error)) return fail(error);
         effectName = effect.instance->effectName();
+        channels = 2;
     }
-    const int channels = effect.instance ? 2 : plugin.effect()->numOutputs;
 
     RenderFacts facts;
     facts.fromFile = !options.demo;
     facts.systemExclusive = sequence.systemExclusive;
     facts.plan = deliveryPlan(options);
-    facts.plan.programs = plugin.effect()->numPrograms;
+    facts.plan.programs = programs;
     // The demo is no file: it has no end of its own to release notes at.
     facts.plan.releaseAtEnd = facts.plan.releaseAtEnd && facts.fromFile;
     facts.plan.endFrame = scheduled.length == 0 ? 0 : scheduled.length - 1;
@@ -170,17 +189,22 @@ int runRender(const ToolOptions& options) {
         return fail(error);
 
     ProgressBar bar;
-    auto write = [&](const float* const* samples, int n) {
+    const host::BlockSink write = [&](const float* const* samples, int n) {
         return wav.write(samples, n) && (options.rawFile.empty() || raw.write(samples, n));
     };
-    auto progress = [&](std::uint64_t done, std::uint64_t total) { bar.update(done, total); };
+    const host::ProgressReport progress = [&](std::uint64_t done, std::uint64_t total) { bar.update(done, total); };
     host::ChainOutcome outcome;
     if (effect.instance)
-        outcome = host::renderThrough(plugin, *effect.instance, options.session, events, frames,
-                                      write, progress);
+        outcome = host::renderThrough(*loaded.instance, *effect.instance, options.session, events, frames, write,
+                                      progress);
+#ifndef _WIN32
+    else if (bundle.plugin)
+        static_cast<host::RenderOutcome&>(outcome) =
+            host::lv2::renderLv2Session(*bundle.plugin, options.session, events, frames, write, progress);
+#endif
     else
         static_cast<host::RenderOutcome&>(outcome) =
-            host::renderSession(plugin, options.session, events, frames, write, progress);
+            host::renderSession(*loaded.instance, options.session, events, frames, write, progress);
     bar.finish();
     if (!outcome.ok) return fail(outcome.error);
     if (!wav.finish(error)) return fail(error);
@@ -198,7 +222,7 @@ int runRender(const ToolOptions& options) {
     std::string summary = (options.json ? jsonSummary(facts, warnings) : summaryLine(facts)) + "\n";
     if (effect.instance && !options.json)
         summary += effectLine(effectName, outcome.latency, options.session.sampleRate, true) + "\n";
-    if (options.hostLog) summary += describeHostLog(plugin.host());
+    if (options.hostLog && loaded.instance) summary += describeHostLog(loaded.instance->host());
     std::fwrite(summary.data(), 1, summary.size(), stdout);
     if (!options.quiet)
         for (const std::string& w : warnings) std::fprintf(stderr, "varnoxel-host: warning: %s\n", w.c_str());

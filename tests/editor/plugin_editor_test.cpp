@@ -20,7 +20,7 @@ protected:
     VstIntPtr dispatch(VstInt32 opcode, VstIntPtr value = 0, void* ptr = nullptr) {
         return aeffect()->dispatcher(aeffect(), opcode, 0, value, ptr, 0.0f);
     }
-    OrganEditor* editor() { return static_cast<OrganEditor*>(plugin->getEditor()); }
+    OrganEditor* editor() { return plugin->organEditor(); }
 
     testhost::Recorder host;
     OrganPlugin* plugin = new OrganPlugin(testhost::callback);  // effClose deletes it
@@ -38,11 +38,11 @@ TEST_F(PluginEditor, ThePlugInRegistersItsEditorAndTheHostOpensIt) {
     EXPECT_GT(host.surface->shownRegions, 0);
     // A host's knob-mode request holds until the next open.
     EXPECT_EQ(aeffect()->dispatcher(aeffect(), effSetEditKnobMode, 0, kCircularMode, nullptr, 0.0f), 1);
-    EXPECT_EQ(AEffGUIEditor::getKnobMode(), kCircularMode);
+    EXPECT_EQ(GUIEditor::getKnobMode(), kCircularMode);
     dispatch(effEditClose);
     EXPECT_EQ(host.surface, nullptr);
     dispatch(effEditOpen);
-    EXPECT_EQ(AEffGUIEditor::getKnobMode(), kLinearMode);
+    EXPECT_EQ(GUIEditor::getKnobMode(), kLinearMode);
 }
 
 TEST_F(PluginEditor, HostChangesReachTheControlsAsTheStoredValue) {

@@ -8,11 +8,12 @@
 
 #include "editor/organ_editor.h"
 #include "vst/audio_effect_x.h"
+#include "vsteditor/aeff_gui_editor.h"
 
 class StoringEffect : public AudioEffectX {
 public:
     explicit StoringEffect(audioMasterCallback host) : AudioEffectX(host, 32, 74) {
-        setEditor(new OrganEditor(this));
+        window = AEffGUIEditor::attach<OrganEditor>(this);
         for (int i = 0; i < 74; ++i) stored[i].store(0.0f);
     }
 
@@ -33,13 +34,14 @@ public:
     void setParameter(VstInt32 index, float value) override {
         if (index < 0 || index >= 74) return;
         stored[index].store(quantised(index, value), std::memory_order_relaxed);
-        if (editor) static_cast<OrganEditor*>(editor)->setParameter(index, getParameter(index));
+        if (window) window->setParameter(index, getParameter(index));
     }
     float getParameter(VstInt32 index) override {
         return index >= 0 && index < 74 ? stored[index].load(std::memory_order_relaxed) : 0.0f;
     }
-    OrganEditor* organEditor() { return static_cast<OrganEditor*>(editor); }
+    OrganEditor* organEditor() { return window; }
 
 private:
     std::atomic<float> stored[74];
+    OrganEditor* window = nullptr;
 };

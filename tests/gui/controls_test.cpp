@@ -202,7 +202,6 @@ TEST_F(Mouse, KnobTracksCircularlyWithAltOrInCircularMode) {
     const Case around[] = {{{centre.x - 40, centre.y}, 0.2f},
                            {{centre.x, centre.y - 40}, 0.5f},
                            {{centre.x + 40, centre.y}, 0.8f},
-                           {{centre.x - 5, centre.y + 40}, 0.0f},
                            {{centre.x + 6, centre.y + 40}, 1.0f}};
     for (VstInt32 mode : {kLinearMode, kCircularMode}) {
         editor->setKnobMode(mode);
@@ -221,6 +220,48 @@ TEST_F(Mouse, KnobTracksCircularlyWithAltOrInCircularMode) {
     host.move({120, 116}, kLButton | kAlt);
     host.release({120, 116});
     EXPECT_NEAR(k->getValue(), 0.6f, 1e-6);
+}
+
+TEST_F(Mouse, ACircularDragStopsAtTheEndItReachedAcrossTheDeadZone) {
+    auto* k = add(new CAnimKnob({100, 100, 133, 133}, &listener, 41, 63, 33, knob.bitmap(), {100, 100}));
+    editor->setKnobMode(kLinearMode);
+    // Points around the centre, by the angle clockwise from straight up; the
+    // dead zone lies between 150 and 210 (-150) degrees.
+    // A press lands on the knob, the moves farther out.
+    auto at = [](double degrees, double radius = 60.0) {
+        const double r = degrees * 3.14159265358979323846 / 180.0;
+        return CPoint{116 + static_cast<int>(std::lround(radius * std::sin(r))),
+                      116 - static_cast<int>(std::lround(radius * std::cos(r)))};
+    };
+    struct Case {
+        const char* what;
+        std::vector<double> path;   // the press, then the moves
+        std::vector<float> values;  // the value after each
+    };
+    const Case cases[] = {
+        {"across straight down from the top end",
+         {120, 170, 190, 205, 190, 140},
+         {0.9f, 1, 1, 1, 1, 29.0f / 30}},
+        {"across straight down from the bottom end",
+         {-120, -170, 170, 155, -140},
+         {0.1f, 0, 0, 0, 1.0f / 30}},
+        {"from the middle of the sweep into the far half", {30, 100, 185}, {0.6f, 5.0f / 6, 1}},
+        {"a press below the knob takes the nearer end", {175, 185, 130}, {1, 1, 14.0f / 15}},
+        {"out of the dead zone on the far side the pointer follows",
+         {140, 175, 215, 0},
+         {29.0f / 30, 1, 1.0f / 60, 0.5f}},
+    };
+    for (const Case& c : cases) {
+        k->setValue(0.5f);
+        editor->idle();
+        host.press(at(c.path[0], 16.0), kLButton | kAlt);
+        EXPECT_NEAR(k->getValue(), c.values[0], 0.02) << c.what << " at the press";
+        for (std::size_t i = 1; i < c.path.size(); ++i) {
+            host.move(at(c.path[i]), kLButton | kAlt);
+            EXPECT_NEAR(k->getValue(), c.values[i], 0.01) << c.what << " at " << c.path[i] << " degrees";
+        }
+        host.release(at(c.path.back()), kLButton);
+    }
 }
 
 TEST_F(Mouse, ControlClickSetsTheDefaultWithoutAnEdit) {

@@ -1,5 +1,6 @@
 // The frame: drawing only at idle and only what changed, containers and
-// their coordinates, ownership, and drags that outlive the window.
+// their coordinates, ownership, drags cut short by a second button and drags
+// that outlive the window.
 #include "gui/view_container.h"
 #include "tests/gui/toolkit_fixture.h"
 
@@ -132,6 +133,37 @@ TEST_F(Drag, TheWindowFollowsADragWithoutHostIdleAndTellsTheHost) {
     host.release({50, 213});
     EXPECT_FALSE(backend().isCaptured());
     EXPECT_EQ(host.count(audioMasterIdle), 2);  // after the press and after the move
+}
+
+TEST_F(Drag, ASecondButtonEndsTheDragWithTheValueLastMoved) {
+    auto* s = add(new CVerticalSwitch({40, 30, 68, 214}, &listener, 1, 25, 184, 25, bar.bitmap(), {40, 30}));
+    // The second button of each case, pressed with the left one still held.
+    for (long second : {long{kRButton}, long{kMButton}}) {
+        host.calls.clear();
+        listener.changes.clear();
+        s->setValue(0.0f);
+        editor->idle();
+        host.press({50, 30});
+        host.move({50, 30 + 7 * 184 / 25 + 3});
+        host.press({50, 30 + 7 * 184 / 25 + 3}, kLButton | second);
+        EXPECT_EQ(frame()->getMouseTarget(), nullptr) << second;
+        EXPECT_FALSE(backend().isCaptured()) << second;
+        EXPECT_EQ(
+            host.only({audioMasterBeginEdit, audioMasterEndEdit}),
+            (std::vector<testhost::Call>{{audioMasterBeginEdit, 1, 0.0f}, {audioMasterEndEdit, 1, 0.0f}}))
+            << second;
+        // The moves and releases that follow change nothing and end nothing twice.
+        host.move({50, 213}, kLButton | second);
+        host.release({50, 213}, kLButton);
+        host.release({50, 213}, 0);
+        EXPECT_EQ(s->getValue(), 7.0f / 24) << second;
+        EXPECT_EQ(listener.values(), (std::vector<float>{7.0f / 24})) << second;
+        EXPECT_EQ(host.count(audioMasterEndEdit), 1) << second;
+        // The next press is an ordinary drag again.
+        host.drag({50, 30}, {50, 30});
+        EXPECT_EQ(s->getValue(), 0.0f) << second;
+        EXPECT_EQ(host.count(audioMasterEndEdit), 2) << second;
+    }
 }
 
 TEST_F(Drag, AHostThatClosesTheWindowDuringADragIsSafe) {

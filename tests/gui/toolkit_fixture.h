@@ -9,12 +9,13 @@
 #include <utility>
 #include <vector>
 
-#include "gui/aeff_gui_editor.h"
 #include "gui/anim_knob.h"
+#include "gui/gui_editor.h"
 #include "gui/headless_backend.h"
 #include "gui/on_off_button.h"
 #include "gui/switches.h"
 #include "tests/gui/test_host.h"
+#include "vsteditor/aeff_gui_editor.h"
 
 class Strip {
 public:
@@ -82,9 +83,9 @@ struct ListenerLog : CControlListener {
     }
 };
 
-class TestEditor : public AEffGUIEditor {
+class TestEditor : public GUIEditor {
 public:
-    using AEffGUIEditor::AEffGUIEditor;
+    using GUIEditor::GUIEditor;
     void makeFrame(CRect size) { frame = new CFrame(size, nullptr, this); }
     void dropFrame() {
         if (frame) frame->forget();
@@ -98,7 +99,7 @@ protected:
 
     ToolkitTest() {
         effect.getAeffect()->user = &host;
-        editor = new TestEditor(&effect);  // the effect owns it
+        editor = AEffGUIEditor::attach<TestEditor>(&effect);  // the effect owns it
         editor->makeFrame(kWindow);
         frame()->setBackground(backgroundStrip.bitmap());
         editor->setKnobMode(kLinearMode);

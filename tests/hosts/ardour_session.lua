@@ -1,19 +1,22 @@
 -- Ardour's Lua session tool builds the test session, or reopens it and saves
 -- it again:
---   ardour7-lua ardour_session.lua create DIR NAME
---   ardour7-lua ardour_session.lua reopen DIR NAME
--- Ardour finds the plug-in only through its scanner's cache of the folders in
--- its Linux VST search path (plugin-path-lxvst in the caller's configuration).
+--   ardour7-lua ardour_session.lua create DIR NAME [lv2]
+--   ardour7-lua ardour_session.lua reopen DIR NAME [lv2]
+-- Ardour finds the Linux VST only through its scanner's cache of the folders
+-- in its Linux VST search path (plugin-path-lxvst in the caller's
+-- configuration), the LV2 bundle through LV2_PATH.
 -- Every problem ends the tool with a "FAIL:" line and exit status 1. Both
 -- modes print every parameter's value as "parameter INDEX VALUE" lines, for
 -- the caller to compare.
 
-local mode, dir, name = arg[1], arg[2], arg[3]
+local mode, dir, name, format = arg[1], arg[2], arg[3], arg[4]
 local rate = 48000
 local plugin_name = "Varnoxel"
+local lv2 = format == "lv2"
 -- Lower manual 1' drawbar, pulled out before saving: a value the saved
--- session must hand back to the plug-in (heard as the lower note's 8th harmonic).
-local marker_parameter, marker_value = 28, 1.0
+-- session must hand back to the plug-in (heard as the lower note's 8th
+-- harmonic). The VST's value is 0..1, the LV2 port's the drawbar position.
+local marker_parameter, marker_value = 28, lv2 and 8.0 or 1.0
 
 local function fail(message)
   print("FAIL: " .. message)
@@ -28,8 +31,11 @@ local function instrument_of(route)
   end
   local plugin = proc:to_insert():plugin(0)
   if plugin:name() ~= plugin_name then fail("the track's instrument is " .. plugin:name()) end
-  if plugin:parameter_count() ~= 74 then
-    fail(plugin_name .. " has " .. plugin:parameter_count() .. " parameters in Ardour, expected 74")
+  -- Ardour counts every port of an LV2 plug-in (74 controls, MIDI, four
+  -- audio outputs and notify); its parameter numbers are the controls'.
+  local expected = lv2 and 80 or 74
+  if plugin:parameter_count() ~= expected then
+    fail(plugin_name .. " has " .. plugin:parameter_count() .. " parameters in Ardour, expected " .. expected)
   end
   return proc
 end
@@ -88,8 +94,11 @@ end
 
 -- In a new session: the track with the plug-in, a parameter set, the performance.
 local function build()
-  local info = ARDOUR.LuaAPI.new_plugin_info(plugin_name, ARDOUR.PluginType.LXVST)
-  if info:isnil() then fail("Ardour knows no Linux VST named " .. plugin_name .. " (not scanned, or not in the search path)") end
+  local info = ARDOUR.LuaAPI.new_plugin_info(plugin_name, lv2 and ARDOUR.PluginType.LV2 or ARDOUR.PluginType.LXVST)
+  if info:isnil() then
+    fail("Ardour knows no " .. (lv2 and "LV2 plug-in" or "Linux VST") .. " named " .. plugin_name
+      .. " (not scanned, or not in the search path)")
+  end
   local presets = 0
   for _ in info:get_presets(false):iter() do presets = presets + 1 end
   if presets ~= 32 then fail(plugin_name .. " lists " .. presets .. " programs in Ardour, expected 32") end

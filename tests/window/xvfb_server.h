@@ -1,5 +1,5 @@
 // A private X server for the tests of real windows: Xvfb on a display number
-// it picks itself, 24-bit, gone with the object. DISPLAY points at it while
+// it picks itself, 24-bit (1024 x 768 unless told), gone with the object. DISPLAY points at it while
 // it runs, so that the plug-in's own connection finds it as in a host.
 #pragma once
 
@@ -14,7 +14,7 @@
 
 class XvfbServer {
 public:
-    XvfbServer() {
+    explicit XvfbServer(const char* screen = "1024x768x24") {
         int fds[2];
         if (pipe(fds) != 0) return;
         pid = fork();
@@ -24,8 +24,8 @@ public:
             dup2(devnull, 1);
             dup2(devnull, 2);
             std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
-                   "tcp", "-noreset", static_cast<char*>(nullptr));
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp",
+                   "-noreset", static_cast<char*>(nullptr));
             _exit(127);
         }
         close(fds[1]);

@@ -1,5 +1,6 @@
-// The files beside the plug-in's library: the configuration file, read once
-// when an instance is made, the debug log and the dump.
+// The files beside the plug-in's library (or in an LV2 bundle's folder): the
+// configuration file, read once when an instance is made, the debug log and
+// the dump.
 #pragma once
 
 #include "config/config_keys.h"
@@ -15,4 +16,9 @@ struct ModuleFiles {
 
     // The paths beside this library and the configuration read from there.
     static ModuleFiles besideThisLibrary();
+    // The same beside the file `filePath` names; a path ending in a
+    // separator names its folder.
+    static ModuleFiles beside(const char* filePath);
+    // No paths: the defaults and, on Windows, the fixed dump path.
+    static ModuleFiles withoutPaths();
 };

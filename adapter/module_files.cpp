@@ -1,4 +1,4 @@
-#include "plugin/module_files.h"
+#include "adapter/module_files.h"
 
 #include <cstdio>
 #include <cstring>
@@ -17,13 +17,23 @@ constexpr const char* kReadTextMode = "r";
 }  // namespace
 
 ModuleFiles ModuleFiles::besideThisLibrary() {
+    char modulePath[kModulePathBufferSize];
+    // Without the library's whole path there is no folder to look in.
+    if (!platform::moduleFilePath(modulePath, sizeof modulePath)) return withoutPaths();
+    return beside(modulePath);
+}
+
+ModuleFiles ModuleFiles::withoutPaths() {
     ModuleFiles files;
 #ifdef _WIN32
     std::memcpy(files.dumpPath, kFixedDumpPath, std::strlen(kFixedDumpPath) + 1);
 #endif
-    char modulePath[kModulePathBufferSize];
-    // Without the library's whole path there is no folder to look in.
-    if (!platform::moduleFilePath(modulePath, sizeof modulePath)) return files;
+    return files;
+}
+
+ModuleFiles ModuleFiles::beside(const char* modulePath) {
+    ModuleFiles files = withoutPaths();
+    if (modulePath == nullptr) return files;
     constexpr char separator = platform::kFolderSeparator;
     // A folder too long for the fields gives no paths at all: no file is
     // read and no log opened, rather than a cut path naming another file.

@@ -1,4 +1,4 @@
-#include "plugin/deferred_reports.h"
+#include "adapter/deferred_reports.h"
 
 #include "platform/report.h"
 

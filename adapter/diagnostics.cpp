@@ -1,4 +1,4 @@
-#include "plugin/diagnostics.h"
+#include "adapter/diagnostics.h"
 
 #include "params/display_text.h"
 

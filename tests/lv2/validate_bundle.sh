@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# lv2_validate (sord_validate against the LV2 specifications) finds no error
+# in the bundle, and lv2info lists its 74 controls and 32 presets.
+#   validate_bundle.sh BUNDLE
+set -euo pipefail
+bundle=$(cd "$1" && pwd)
+out=$(lv2_validate "$bundle"/*.ttl 2>&1)
+echo "$out" | tail -1
+echo "$out" | grep -q "^Found 0 errors" || { echo "$out" >&2; exit 1; }
+info=$(LV2_PATH="$(dirname "$bundle")" lv2info https://varnoxel.org/lv2/organ)
+controls=$(echo "$info" | grep -c "http://lv2plug.in/ns/lv2core#ControlPort")
+presets=$(echo "$info" | sed -n '/Presets:/,/^$/p' | grep -cE "^[[:space:]]+[0-9][0-9] ")
+echo "lv2info: $controls controls, $presets presets"
+[ "$controls" = 74 ] && [ "$presets" = 32 ]

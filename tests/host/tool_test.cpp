@@ -112,8 +112,9 @@ TEST_F(ToolTest, VersionIsTheProjectsInTheToolAndThePlugin) {
     ASSERT_EQ(std::sscanf(VARNOXEL_VERSION, "%d.%d.%d", &major, &minor, &patch), 3);
     r = run({"info", VARNOXEL_PLUGIN_PATH});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("\nvendor-version: " + std::to_string(major * 1000 + minor * 100 + patch * 10) + "\n"),
-              std::string::npos)
+    EXPECT_NE(
+        r.out.find("\nvendor-version: " + std::to_string(major * 1000 + minor * 100 + patch * 10) + "\n"),
+        std::string::npos)
         << r.out.substr(0, 200);
 }
 

@@ -215,7 +215,7 @@ bool OrganPlugin::getProductString(char* text) {
     return true;
 }
 
-VstInt32 OrganPlugin::getVendorVersion() { return 1000; }
+VstInt32 OrganPlugin::getVendorVersion() { return VARNOXEL_VENDOR_VERSION; }
 
 VstInt32 OrganPlugin::canDo(char* text) {
     // Exact, case-sensitive: "ReceiveVstEvents" is not understood.

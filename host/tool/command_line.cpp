@@ -11,6 +11,7 @@ namespace tool {
 
 const char* const kUsage =
     "usage:\n"
+    "  varnoxel-host --version\n"
     "  varnoxel-host info PLUGIN [--program N] [--set INDEX=VALUE]... [--config FILE]\n"
     "                     [--can-do TEXT]... [--sweep INDEX=STEPS]... [--editor-rect] [--host-log]\n"
     "  varnoxel-host render PLUGIN (--midi FILE.mid | --demo) --out FILE.wav [--raw FILE]\n"

@@ -33,6 +33,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "varnoxel-host: %s\n", error.c_str());
         return 1;
     }
+    if (argc >= 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::fputs("varnoxel-host " VARNOXEL_VERSION "\n", stdout);
+        return 0;
+    }
     if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "help") == 0)) {
         std::fputs(tool::kUsage, stdout);
         return 0;

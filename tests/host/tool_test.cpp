@@ -102,6 +102,22 @@ TEST_F(ToolTest, InfoPrintsTheStableDescription) {
               "program 1: \"Second\"\n");
 }
 
+// The tool and the organ tell one version: the project's, the organ's as its
+// vendor version (1.2.3 is 1230).
+TEST_F(ToolTest, VersionIsTheProjectsInTheToolAndThePlugin) {
+    Result r = run({"--version"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "varnoxel-host " VARNOXEL_VERSION "\n");
+    int major = 0, minor = 0, patch = 0;
+    ASSERT_EQ(std::sscanf(VARNOXEL_VERSION, "%d.%d.%d", &major, &minor, &patch), 3);
+    r = run({"info", VARNOXEL_PLUGIN_PATH});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(
+        r.out.find("\nvendor-version: " + std::to_string(major * 1000 + minor * 100 + patch * 10) + "\n"),
+        std::string::npos)
+        << r.out.substr(0, 200);
+}
+
 TEST_F(ToolTest, InfoSweepsAParameterAndPrintsTheHostLog) {
     Result r = run({"info", HOST_PROBE_PATH, "--sweep", "1=4", "--host-log"});
     ASSERT_EQ(r.status, 0) << r.err;

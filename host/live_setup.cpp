@@ -49,13 +49,17 @@ bool LiveSetup::service() {
     const std::uint32_t oldRate = rate_.load(), oldBlock = block_.load();
     if (rate == oldRate && block == oldBlock) return false;
     gate_.hold();
-    plugin_.suspend();
-    if (rate != oldRate) plugin_.setSampleRate(static_cast<VstInt32>(rate));
-    if (block != oldBlock) {
-        if (resize_) resize_(block);
-        plugin_.setBlockSize(static_cast<VstInt32>(block));
+    PluginInstance* const plugins[] = {&plugin_, next_};
+    for (PluginInstance* p : plugins)
+        if (p) p->suspend();
+    if (block != oldBlock && resize_) resize_(block);
+    for (PluginInstance* p : plugins) {
+        if (!p) continue;
+        if (rate != oldRate) p->setSampleRate(static_cast<VstInt32>(rate));
+        if (block != oldBlock) p->setBlockSize(static_cast<VstInt32>(block));
     }
-    plugin_.resume();
+    for (PluginInstance* p : plugins)
+        if (p) p->resume();
     {
         // Under the mailbox's lock too, so that a waiting request cannot
         // miss the change between its look and its wait.

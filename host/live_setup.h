@@ -29,6 +29,10 @@ public:
     LiveSetup(PluginInstance& plugin, PluginGate& gate,
               std::function<void(std::uint32_t blockSize)> resize = nullptr);
 
+    // A second plug-in after the first (the effect of a chain), suspended,
+    // set and resumed with it, after it. Before the server runs the client.
+    void alsoSetUp(PluginInstance& next) { next_ = &next; }
+
     // Return at once when the value is the announced one, or on the main
     // thread, which carries the change out itself; otherwise once the main
     // thread has, stop() was called, or the wait is over (service still
@@ -49,6 +53,7 @@ private:
     void await(std::chrono::milliseconds wait);
 
     PluginInstance& plugin_;
+    PluginInstance* next_ = nullptr;
     PluginGate& gate_;
     const std::function<void(std::uint32_t)> resize_;
     const std::thread::id main_;

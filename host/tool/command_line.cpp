@@ -14,13 +14,13 @@ const char* const kUsage =
     "                     [--can-do TEXT]... [--sweep INDEX=STEPS]... [--editor-rect] [--host-log]\n"
     "  varnoxel-host render PLUGIN (--midi FILE.mid | --demo) --out FILE.wav [--raw FILE]\n"
     "                     [--program N] [--set INDEX=VALUE]... [--rate HZ] [--block N]\n"
-    "                     [--tail SECONDS] [--config FILE] [--host-log]\n"
+    "                     [--tail SECONDS] [--config FILE] [--host-log] [--through EFFECT]\n"
     "  varnoxel-host snapshot PLUGIN --out FILE.png [--panel manual|global] [--page upper|lower|pedal]\n"
     "                     [--drag X0,Y0,X1,Y1] [--reopen N] [--program N] [--set INDEX=VALUE]...\n"
     "                     [--config FILE] [--host-log]\n"
     "  varnoxel-host play PLUGIN [--program N] [--set INDEX=VALUE]... [--config FILE]\n"
     "                     [--client-name NAME] [--connect] [--no-editor] [--duration SECONDS]\n"
-    "                     [--verbose]\n"
+    "                     [--verbose] [--through EFFECT]\n"
     "  varnoxel-host validate PLUGIN [--level 1..10] [--seed N] [--minutes M] [--only NAME]...\n"
     "                     [--list] [--no-fork]\n"
     "\n"
@@ -30,6 +30,11 @@ const char* const kUsage =
     "file (and raw little-endian floats with --raw). --config FILE runs a copy of the plug-in\n"
     "with FILE beside it as its configuration file Varnoxel.tcv. --host-log prints every call\n"
     "the plug-in made to the host. Defaults: 44100 Hz, blocks of 512 frames, 2 s of tail.\n"
+    "render and play with --through EFFECT play through a stereo effect plug-in: the plug-in's\n"
+    "even outputs summed to its left input, the odd ones to its right, the MIDI to both; render\n"
+    "takes the effect's latency (its initial delay) off the start and renders as much longer, so\n"
+    "that the file lines up with the plug-in's own render; play's outputs are then the effect's\n"
+    "two, left and right.\n"
     "snapshot opens the editor in a window of the tool's own (X11 on Linux, needing DISPLAY),\n"
     "clicks the given tabs and drags from X0,Y0 to X1,Y1 with real mouse input, and saves what\n"
     "the window shows as a PNG file; --reopen N opens and closes the editor N times first.\n"
@@ -151,6 +156,7 @@ const Option kOptions[] = {
     {"--set", kInfo | kRender | kSnapshot | kPlay, kValue, readSet},
     {"--config", kInfo | kRender | kSnapshot | kPlay, kValue, storeText<&ToolOptions::configFile>},
     {"--host-log", kInfo | kRender | kSnapshot, kSwitch, turnOn<&ToolOptions::hostLog>},
+    {"--through", kRender | kPlay, kValue, storeText<&ToolOptions::effect>},
 
     {"--can-do", kInfo, kValue,
      [](std::string_view t, ToolOptions& o) {

@@ -16,6 +16,7 @@ struct ToolOptions {
     host::SessionSettings session;
     std::string configFile;  // copied beside a copy of the plug-in
     bool hostLog = false;
+    std::string effect;  // render and play: the stereo effect the plug-in plays through
 
     // info
     std::vector<std::string> canDo;           // texts asked besides the standard ones

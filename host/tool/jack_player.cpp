@@ -113,15 +113,21 @@ std::uint32_t JackPlayer::sampleRate() const { return jack_get_sample_rate(clien
 
 std::uint32_t JackPlayer::bufferSize() const { return jack_get_buffer_size(client_); }
 
-bool JackPlayer::prepare(host::PluginInstance& plugin, std::string& error) {
+bool JackPlayer::prepare(host::PluginInstance& plugin, std::string& error, host::PluginInstance* effect) {
     plugin_ = &plugin;
     effect_ = plugin.effect();
-    const int outputs = effect_->numOutputs;
+    const int outputs = effect ? 2 : effect_->numOutputs;
     const int inputs = effect_->numInputs;
     setup_ = std::make_unique<host::LiveSetup>(plugin, gate_, [this](std::uint32_t block) {
         for (std::vector<float>& in : inputBuffers_) in.resize(block);
         for (std::size_t c = 0; c < inputBuffers_.size(); ++c) inputPointers_[c] = inputBuffers_[c].data();
+        if (stage_) stage_->resize(static_cast<int>(block));
     });
+    if (effect) {
+        stage_ = std::make_unique<host::EffectStage>(*effect, effect_->numOutputs,
+                                                     static_cast<int>(setup_->blockSize()));
+        setup_->alsoSetUp(*effect);
+    }
 
     midiIn_ = jack_port_register(client_, "midi-in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
     if (midiIn_ == nullptr) {
@@ -129,7 +135,7 @@ bool JackPlayer::prepare(host::PluginInstance& plugin, std::string& error) {
         return false;
     }
     for (int c = 0; c < outputs; ++c) {
-        const std::string name = outputPortName(*effect_, c);
+        const std::string name = stage_ ? (c == 0 ? "left" : "right") : outputPortName(*effect_, c);
         jack_port_t* port =
             jack_port_register(client_, name.c_str(), JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
         if (port == nullptr) {
@@ -169,6 +175,7 @@ std::vector<std::string> JackPlayer::portNames() const {
 
 bool JackPlayer::start(std::string& error) {
     plugin_->resume();
+    if (stage_) stage_->effect().resume();
     ticksAtStart_ = ticks();
     secondsAtStart_ = steadySeconds();
     if (jack_activate(client_) != 0) {
@@ -261,10 +268,18 @@ void JackPlayer::playPeriod(jack_nframes_t frames) {
         const jack_nframes_t block = setup_->blockSize();
         for (jack_nframes_t start = 0; start < frames; start += block) {
             const jack_nframes_t n = std::min(block, frames - start);
-            plugin_->processEvents(events.slice(start, start + n));
+            VstEvents* blockEvents = events.slice(start, start + n);
+            plugin_->processEvents(blockEvents);
             for (std::size_t c = 0; c < outputs; ++c) blockOutputs_[c] = periodOutputs_[c] + start;
             for (std::vector<float>& in : inputBuffers_) std::fill(in.begin(), in.begin() + n, 0.0f);
-            plugin_->process(inputPointers_.data(), blockOutputs_.data(), static_cast<VstInt32>(n));
+            if (!stage_) {
+                plugin_->process(inputPointers_.data(), blockOutputs_.data(), static_cast<VstInt32>(n));
+                continue;
+            }
+            plugin_->process(inputPointers_.data(), stage_->instrumentOutputs(), static_cast<VstInt32>(n));
+            host::PluginInstance& fx = stage_->effect();
+            host::RealtimeScope effectCalls(fx.effect(), &fx.host());
+            stage_->process(stage_->instrumentOutputs(), blockEvents, blockOutputs_.data(), static_cast<int>(n));
         }
     }
     gate_.leave();

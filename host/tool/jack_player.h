@@ -1,6 +1,8 @@
 // The plug-in as a JACK client: one MIDI input port, one audio output port
 // for each of the plug-in's outputs, and a process callback that plays each
-// period through the plug-in.
+// period through the plug-in. With an effect after it, the effect's two
+// outputs are the ports, and each block goes through the plug-in and then
+// the effect, both with the block's MIDI events.
 //
 // Threads. JACK calls process on its real-time thread; the buffer-size,
 // sample-rate and xrun callbacks on its notification thread (the first
@@ -23,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "host/effect_chain.h"
 #include "host/event_list.h"
 #include "host/live_setup.h"
 #include "host/plugin_gate.h"
@@ -69,12 +72,12 @@ public:
     std::uint32_t sampleRate() const;
     std::uint32_t bufferSize() const;
 
-    // For a plug-in whose session has been started with this rate and size:
-    // registers the ports and callbacks and allocates everything the process
-    // callback uses.
-    bool prepare(host::PluginInstance& plugin, std::string& error);
+    // For a plug-in (and an effect after it, if given) whose session has
+    // been started with this rate and size: registers the ports and callbacks
+    // and allocates everything the process callback uses.
+    bool prepare(host::PluginInstance& plugin, std::string& error, host::PluginInstance* effect = nullptr);
     std::vector<std::string> portNames() const;
-    // Resumes the plug-in and activates the client.
+    // Resumes the plug-in (and the effect) and activates the client.
     bool start(std::string& error);
     // Outputs to the system's playback ports (folded onto the first two),
     // every physical MIDI source to the input. One line for each connection
@@ -85,8 +88,9 @@ public:
     // asked for. Returns a line for the log when it did.
     std::string serviceSetup();
     bool serverGone(std::string& reason) const;
-    // Deactivates the client: no period runs after it. The plug-in is left
-    // as it was (resumed), for the caller to suspend and close.
+    // Deactivates the client: no period runs after it. The plug-in and the
+    // effect are left as they were (resumed), for the caller to suspend and
+    // close.
     void stop();
     void close();
 
@@ -118,6 +122,7 @@ private:
     std::vector<float*> inputPointers_;
     std::vector<float*> periodOutputs_;  // JACK's port buffers of this period
     std::vector<float*> blockOutputs_;   // the same from the current block's start
+    std::unique_ptr<host::EffectStage> stage_;  // with an effect: its buffers
     host::PluginGate gate_;
     std::unique_ptr<host::LiveSetup> setup_;
 

@@ -11,6 +11,7 @@
 #include "host/realtime_audit.h"
 #include "host/snapshot.h"
 #include "host/text_format.h"
+#include "host/tool/effect_chain.h"
 #include "host/tool/jack_player.h"
 #include "host/tool/plugin_loader.h"
 
@@ -96,6 +97,9 @@ int runPlay(const ToolOptions& options) {
     if (!loadPlugin(options.plugin, options.configFile, loaded, error)) return fail(error);
     host::PluginInstance& plugin = *loaded.instance;
     if (plugin.effect()->numOutputs == 0) return fail("the plug-in has no outputs");
+    LoadedPlugin chained;
+    if (!options.effect.empty() && !loadEffect(options.effect, chained, error)) return fail(error);
+    host::PluginInstance* const effect = chained.instance.get();
 
     JackPlayer player;
     const bool exactName = !options.clientName.empty();
@@ -107,6 +111,13 @@ int runPlay(const ToolOptions& options) {
     session.blockSize = static_cast<VstInt32>(player.bufferSize());
     if (error = host::startSession(plugin, session); !error.empty()) return fail(error);
     plugin.setRenderLevel(host::kProcessLevelRealtime);
+    if (effect) {
+        host::SessionSettings effectSession;
+        effectSession.sampleRate = session.sampleRate;
+        effectSession.blockSize = session.blockSize;
+        host::startSession(*effect, effectSession);
+        effect->setRenderLevel(host::kProcessLevelRealtime);
+    }
 
     std::unique_ptr<host::EditorWindow> window;
     int width = 0, height = 0;
@@ -116,7 +127,7 @@ int runPlay(const ToolOptions& options) {
         window = host::EditorWindow::create(width, height, error, player.clientName());
         if (!window) return fail(error + "; --no-editor plays without the editor");
     }
-    if (!player.prepare(plugin, error)) return fail(error);
+    if (!player.prepare(plugin, error, effect)) return fail(error);
     if (window) plugin.dispatch(effEditOpen, 0, 0, window->parentHandle());
     if (!player.start(error)) {
         if (window) plugin.dispatch(effEditClose);
@@ -128,6 +139,8 @@ int runPlay(const ToolOptions& options) {
         host::quoteText(player.clientName()) + " (" + host::formatInt(rate) + " Hz, " +
         host::formatInt(player.bufferSize()) + " frames a period); Ctrl-C " +
         (window ? "or closing the window " : "") + "ends it");
+    // Live, the effect's latency is the listener's to bear; it is told.
+    if (effect) say(effectLine(effect->effectName(), effect->effect()->initialDelay, rate, false));
     if (verbose) {
         std::string ports;
         for (const std::string& p : player.portNames()) ports += (ports.empty() ? "" : ", ") + p;
@@ -193,6 +206,10 @@ int runPlay(const ToolOptions& options) {
     player.stop();
     plugin.suspend();
     plugin.close();
+    if (effect) {
+        effect->suspend();
+        effect->close();
+    }
     const PlayStatistics s = player.statistics();
     player.close();
     note(why + (hadEditor ? ": editor closed," : ":") + " client deactivated, plug-in suspended and closed");

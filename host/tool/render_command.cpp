@@ -5,7 +5,9 @@
 
 #include "host/demo_performance.h"
 #include "host/midi_file.h"
+#include "host/effect_chain.h"
 #include "host/text_format.h"
+#include "host/tool/effect_chain.h"
 #include "host/tool/info_command.h"
 #include "host/tool/plugin_loader.h"
 #include "host/wav_writer.h"
@@ -105,8 +107,14 @@ int runRender(const ToolOptions& options) {
     LoadedPlugin loaded;
     if (!loadPlugin(options.plugin, options.configFile, loaded, error)) return fail(error);
     host::PluginInstance& plugin = *loaded.instance;
-    const int channels = plugin.effect()->numOutputs;
-    if (channels == 0) return fail("the plug-in has no outputs");
+    if (plugin.effect()->numOutputs == 0) return fail("the plug-in has no outputs");
+    LoadedPlugin effect;
+    std::string effectName;
+    if (!options.effect.empty()) {
+        if (!loadEffect(options.effect, effect, error)) return fail(error);
+        effectName = effect.instance->effectName();
+    }
+    const int channels = effect.instance ? 2 : plugin.effect()->numOutputs;
 
     // Files of a failed render are removed, so that no half-written WAV
     // passes for a result.
@@ -129,12 +137,17 @@ int runRender(const ToolOptions& options) {
         return fail(error);
 
     ProgressBar bar;
-    host::RenderOutcome outcome = host::renderSession(
-        plugin, options.session, scheduled.events, frames,
-        [&](const float* const* samples, int n) {
-            return wav.write(samples, n) && (options.rawFile.empty() || raw.write(samples, n));
-        },
-        [&](std::uint64_t done, std::uint64_t total) { bar.update(done, total); });
+    auto write = [&](const float* const* samples, int n) {
+        return wav.write(samples, n) && (options.rawFile.empty() || raw.write(samples, n));
+    };
+    auto progress = [&](std::uint64_t done, std::uint64_t total) { bar.update(done, total); };
+    host::ChainOutcome outcome;
+    if (effect.instance)
+        outcome = host::renderThrough(plugin, *effect.instance, options.session, scheduled.events, frames,
+                                      write, progress);
+    else
+        static_cast<host::RenderOutcome&>(outcome) =
+            host::renderSession(plugin, options.session, scheduled.events, frames, write, progress);
     bar.finish();
     if (!outcome.ok) return fail(outcome.error);
     if (!wav.finish(error)) return fail(error);
@@ -160,6 +173,8 @@ int runRender(const ToolOptions& options) {
         summary += "; " + host::formatInt(static_cast<std::int64_t>(outcome.nonFiniteSamples)) +
                    " samples not finite";
     summary += "\n";
+    if (effect.instance)
+        summary += effectLine(effectName, outcome.latency, options.session.sampleRate, true) + "\n";
     if (options.hostLog) summary += describeHostLog(plugin.host());
     std::fwrite(summary.data(), 1, summary.size(), stdout);
     return std::fflush(stdout) == 0 ? 0 : 1;

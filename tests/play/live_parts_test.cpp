@@ -300,6 +300,21 @@ AEffect* VSTCALLBACK setupRecorderEntry(audioMasterCallback) {
     return &e;
 }
 
+// The effect of a chain: its calls go into the same record, marked.
+AEffect chainedEffect{};
+VstIntPtr VSTCALLBACK recordChainedSetup(AEffect* e, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
+                                         float opt) {
+    const std::size_t before = setupRecorder->calls.size();
+    recordSetup(e, opcode, index, value, ptr, opt);
+    if (setupRecorder->calls.size() > before) setupRecorder->calls.back() = "effect " + setupRecorder->calls.back();
+    return 0;
+}
+AEffect* VSTCALLBACK chainedEffectEntry(audioMasterCallback) {
+    chainedEffect = setupRecorder->effect;
+    chainedEffect.dispatcher = recordChainedSetup;
+    return &chainedEffect;
+}
+
 class LiveSetupTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -400,6 +415,33 @@ TEST_F(LiveSetupTest, NeverWaitsForItselfNorForeverNorAfterStop) {
     const auto afterStop = std::chrono::steady_clock::now();
     std::thread([&] { setup.requestBlockSize(128, std::chrono::seconds(20)); }).join();
     EXPECT_LT(std::chrono::steady_clock::now() - afterStop, std::chrono::seconds(1));
+}
+
+TEST_F(LiveSetupTest, SetsUpAChainsEffectWithThePluginWhileNoPeriodRuns) {
+    std::string error;
+    std::unique_ptr<host::PluginInstance> effect = host::PluginInstance::fromEntry(chainedEffectEntry, error);
+    ASSERT_NE(effect, nullptr) << error;
+    host::SessionSettings settings;
+    settings.sampleRate = 48000;
+    settings.blockSize = 256;
+    ASSERT_EQ(host::startSession(*effect, settings), "");
+    recorder.calls.clear();
+    bool periodGotIn = false;
+    host::LiveSetup setup(*plugin, gate, [&](std::uint32_t block) {
+        recorder.calls.push_back("resize " + std::to_string(block));
+        periodGotIn |= gate.tryEnter();
+    });
+    setup.alsoSetUp(*effect);
+    // On the main thread, carried out there and then.
+    setup.requestSampleRate(44100, std::chrono::seconds(20));
+    setup.requestBlockSize(1024, std::chrono::seconds(20));
+    EXPECT_EQ(recorder.calls,
+              (std::vector<std::string>{"suspend", "effect suspend", "rate 44100", "effect rate 44100", "resume",
+                                        "effect resume", "suspend", "effect suspend", "resize 1024",
+                                        "block 1024", "effect block 1024", "resume", "effect resume"}));
+    EXPECT_FALSE(periodGotIn);
+    EXPECT_EQ(effect->host().sampleRate, 44100);
+    EXPECT_EQ(effect->host().blockSize, 1024);
 }
 
 }  // namespace

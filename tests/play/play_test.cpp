@@ -79,7 +79,8 @@ std::vector<std::uint8_t> midiFile(const std::vector<MidiEvent>& events) {
 // `varnoxel-host render` in blocks of the server's period, at least frames
 // long: one vector per output.
 std::vector<std::vector<float>> renderOffline(const std::vector<MidiEvent>& events, int block,
-                                              std::int64_t frames, const std::vector<std::string>& options) {
+                                              std::int64_t frames, const std::vector<std::string>& options,
+                                              int outputs = 4) {
     const fs::path dir = fs::temp_directory_path() / ("varnoxel-offline-" + std::to_string(getpid()));
     fs::create_directories(dir);
     const std::vector<std::uint8_t> smf = midiFile(events);
@@ -92,14 +93,15 @@ std::vector<std::vector<float>> renderOffline(const std::vector<MidiEvent>& even
                           " --tail " + std::to_string(tail);
     for (const std::string& o : options) command += " " + o;
     command += " >/dev/null";
-    std::vector<std::vector<float>> channels(4);
+    std::vector<std::vector<float>> channels(static_cast<std::size_t>(outputs));
     if (std::system(command.c_str()) == 0) {
         std::ifstream in((dir / "out.raw").string(), std::ios::binary);
         const std::string raw(std::istreambuf_iterator<char>(in), {});
-        const std::size_t count = raw.size() / 16;
+        const std::size_t count = raw.size() / (4 * static_cast<std::size_t>(outputs));
         for (auto& c : channels) c.resize(count);
         for (std::size_t i = 0; i < count; ++i)
-            for (int c = 0; c < 4; ++c) std::memcpy(&channels[c][i], raw.data() + (i * 4 + c) * 4, 4);
+            for (int c = 0; c < outputs; ++c)
+                std::memcpy(&channels[c][i], raw.data() + (i * outputs + c) * 4, 4);
     }
     fs::remove_all(dir);
     return channels;
@@ -540,6 +542,54 @@ TEST_F(Live, EditorOpensWhilePlayingAndADragInItChangesTheSound) {
     const auto a = static_cast<std::size_t>(after - from), b = static_cast<std::size_t>(to - from);
     EXPECT_GT(rms(added, a, b), 0.2 * rms(live, a, b)) << rms(added, a, b) << " added to " << rms(live, a, b);
     expectNoXrunOfTheTool();
+}
+
+TEST_F(Live, PlaysThroughAnEffectAsTheOfflineChainDoesWithItsLatency) {
+    // ChainProbe halves its input, marks each MIDI event on the left at its
+    // frame, and delays everything by the 300 frames it reports. Live, that
+    // delay is heard; offline it is taken off the start, so the live sample
+    // at offline frame t is the rendered sample t - 300.
+    constexpr std::int64_t kLatency = 300;
+    const std::vector<MidiEvent> events = {
+        {0, bytes({0x90, 60, 100})},         {0, bytes({0x90, 64, 90})},       {255, bytes({0x92, 36, 100})},
+        {40 * kMs + 3, bytes({0xB0, 11, 70})}, {120 * kMs, bytes({0x80, 60, 64})}, {150 * kMs, bytes({0x80, 64, 0})},
+        {150 * kMs + 17, bytes({0x82, 36, 0})},
+    };
+    const std::int64_t end = events.back().frame + 100 * kMs;
+    ASSERT_TRUE(startTool({"--no-editor", "--through", CHAIN_PROBE_LONG_PATH}, false));
+    EXPECT_TRUE(tool->waitForOutput("\nthrough \"ChainProbe\", latency 300 frames (6.250 ms)\n", 20s))
+        << tool->out();
+    EXPECT_EQ(observer.portsOf(client),
+              (std::vector<std::string>{client + ":midi-in", client + ":left", client + ":right"}));
+    ASSERT_TRUE(observer.connect(sender.port(), client + ":midi-in"));
+    ASSERT_TRUE(observer.connect(client + ":left", recorder.port(0)));
+    ASSERT_TRUE(observer.connect(client + ":right", recorder.port(1)));
+    const std::int64_t base = aheadOnTheGrid();
+    sender.play(events, base);
+    waitUntilFrame(base + end + 2048);
+    ASSERT_EQ(stopTool(), 0) << tool->err();
+    expectCleanRun(*tool);
+    EXPECT_EQ(sender.late(), 0u);
+    EXPECT_EQ(recorder.gaps(), 0u);
+    EXPECT_NE(tool->out().find(", 0 frame gaps, 0 silent periods\n"), std::string::npos) << tool->out();
+    EXPECT_NE(tool->out().find(" 7 MIDI events; "), std::string::npos) << tool->out();
+
+    const std::int64_t first = static_cast<std::int64_t>(tool->numberAfter("first period at JACK frame "));
+    ASSERT_GE(first, 0) << tool->out();
+    ASSERT_LT(first, base);
+    const std::int64_t from = base - first - 512, to = base - first + end;
+    std::vector<MidiEvent> offline = events;
+    for (MidiEvent& e : offline) e.frame += base - first;
+    const auto expected = renderOffline(offline, 256, to, {"--through", CHAIN_PROBE_LONG_PATH}, 2);
+    ASSERT_GE(static_cast<std::int64_t>(expected[0].size()), to);
+    for (int c = 0; c < 2; ++c) {
+        SCOPED_TRACE("output " + std::to_string(c));
+        std::vector<float> live;
+        ASSERT_TRUE(recorder.samples(c, first + from, to - from, live));
+        const Difference d = compare(live, expected[c], from, kLatency, from, to);
+        EXPECT_EQ(d.count, 0) << d.first;
+        EXPECT_GT(rms(live, 0, live.size()), 1e-3) << "silence proves nothing";
+    }
 }
 
 }  // namespace

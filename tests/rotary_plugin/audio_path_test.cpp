@@ -21,6 +21,14 @@ namespace {
 using host::audit::AuditScope;
 using host::audit::Findings;
 
+// The thread sanitizer owns the signals the system-call trap needs, so its
+// build (which runs this test for the two threads' hand-over) goes without.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kTrapSystemCalls = false;
+#else
+constexpr bool kTrapSystemCalls = true;
+#endif
+
 TEST(RotaryAudioPath, AllocatesLocksAndCallsNothing) {
     ASSERT_TRUE(host::heap::interceptorActive() ||
                 (std::free(std::malloc(1)), host::heap::interceptorActive()));
@@ -64,7 +72,7 @@ TEST(RotaryAudioPath, AllocatesLocksAndCallsNothing) {
     Findings found;
     bool armed = false;
     std::thread audio([&] {
-        armed = host::audit::armSystemCallTrap();
+        armed = kTrapSystemCalls && host::audit::armSystemCallTrap();
         host::RealtimeScope realtime(e, &plugin->host());
         float* inputs[2] = {in[0].data(), in[1].data()};
         float* outputs[2] = {out[0].data(), out[1].data()};
@@ -82,7 +90,9 @@ TEST(RotaryAudioPath, AllocatesLocksAndCallsNothing) {
     audio.join();
     audioDone.store(true);
     changer.join();
-    EXPECT_TRUE(armed) << "the kernel has no syscall user dispatch";
+    if (kTrapSystemCalls) {
+        EXPECT_TRUE(armed) << "the kernel has no syscall user dispatch";
+    }
     EXPECT_EQ(found.heapCalls, 0u);
     if (host::audit::locksCounted()) {
         EXPECT_EQ(found.locks, 0u);

@@ -24,18 +24,21 @@ constexpr double kDrumRadius = 0.06;
 constexpr double kBackWall = 0.30;
 constexpr double kWallReflection = 0.45;
 constexpr double kMaxMicDistance = 1.0;
+// The brake's last speeds (rpm) before the rotors settle on the stop angle.
+constexpr double kHornCrawl = 30.0;
+constexpr double kDrumCrawl = 12.0;
 
 constexpr double kCrossover = 800.0;  // Hz
 // The horn's sound splits at this frequency into a band whose level falls
 // little away from the mouth and one that falls fast.
 constexpr double kHornSplit = 2000.0;
-constexpr double kHornLowBackDb = -3.0;
+constexpr double kHornLowBackDb = -2.0;
 constexpr double kHornHighBackDb = -13.0;
 constexpr double kDrumBackDb = -3.5;
 
-constexpr double kGlideTime = 0.02;     // s, levels
-constexpr double kGeometryTime = 0.05;  // s, microphone distance and angle
-constexpr double kBypassTime = 0.01;    // s, the bypass cross-fade
+constexpr double kGlideTime = 0.01;     // s, levels (each of two steps)
+constexpr double kGeometryTime = 0.03;  // s, microphone distance and angle (each of two steps)
+constexpr double kBypassTime = 0.02;    // s, the bypass cross-fade
 constexpr double kInputLimit = 64.0;
 
 // Gains over the cosine of the angle between a source's facing and the
@@ -104,25 +107,29 @@ void butterworth(Biquad& low, Biquad& high, double hz, double rate) {
     low.a2 = high.a2 = (1.0 - k / q + k * k) * norm;
 }
 
-// A value that glides to its target by a one-pole step per sample and ends
-// on it exactly.
+// A value that glides to its target through two one-pole steps per sample
+// (so that it leaves and reaches its target without a kink) and ends on it
+// exactly.
 struct Glide {
-    double now = 0.0, target = 0.0;
+    double now = 0.0, middle = 0.0, target = 0.0;
     bool step(double rate) {
-        if (now == target) return false;
-        double v = now + (target - now) * rate;
-        if (std::fabs(v - target) <= 1e-9 * (std::fabs(target) + 1e-3)) v = target;
+        if (now == target && middle == target) return false;
+        middle += (target - middle) * rate;
+        double v = now + (middle - now) * rate;
+        if (std::fabs(v - target) <= 1e-7 && std::fabs(middle - target) <= 1e-7) v = middle = target;
         now = v;
         return true;
     }
-    void jump(double v) { now = target = v; }
+    void jump(double v) { now = middle = target = v; }
 };
 
 inline float sanitize(float x) {
     // Not-a-number and infinities count as silence; the rest is held to a
     // range the filters stay finite in.
     if (!(x == x) || x - x != 0.0f) return 0.0f;
-    return x > kInputLimit ? static_cast<float>(kInputLimit) : x < -kInputLimit ? static_cast<float>(-kInputLimit) : x;
+    return x > kInputLimit    ? static_cast<float>(kInputLimit)
+           : x < -kInputLimit ? static_cast<float>(-kInputLimit)
+                              : x;
 }
 
 const SincTable& sincTable() {
@@ -151,7 +158,8 @@ struct Cabinet::State {
     PairDelayLine hornLine, drumLine;
     Rotor horn, drum;
 
-    Glide hornLevel, drumLevel, outputLevel, micDistance, micAngle, bypass;
+    Glide hornLevel, drumLevel, outputLevel, micDistance, micAngle;
+    double bypassTarget = 0.0, bypassRamp = 0.0, bypassMix = 0.0;
     double micCos = 1.0, micSin = 0.0;  // of half the angle
     double reflection = kWallReflection;
 
@@ -228,7 +236,7 @@ void Cabinet::State::apply(int index) {
             preamp.setBias(v);
             break;
         case kBypass:
-            bypass.target = v;
+            bypassTarget = v;
             break;
         default:
             break;
@@ -255,7 +263,7 @@ void Cabinet::State::clear() {
     outputLevel.jump(outputLevel.target);
     micDistance.jump(micDistance.target);
     micAngle.jump(micAngle.target);
-    bypass.jump(bypass.target);
+    bypassRamp = bypassMix = bypassTarget;
     updateMicAngle();
     sample = 0;
 }
@@ -286,9 +294,13 @@ void Cabinet::State::frame(float inLeft, float inRight, float& outLeft, float& o
     outputLevel.step(glideRate);
     micDistance.step(geometryRate);
     if (micAngle.step(geometryRate)) updateMicAngle();
-    if (bypass.now != bypass.target) {
-        const double d = bypass.target - bypass.now;
-        bypass.now = d > bypassStep ? bypass.now + bypassStep : d < -bypassStep ? bypass.now - bypassStep : bypass.target;
+    if (bypassRamp != bypassTarget) {
+        const double d = bypassTarget - bypassRamp;
+        bypassRamp = d > bypassStep    ? bypassRamp + bypassStep
+                     : d < -bypassStep ? bypassRamp - bypassStep
+                                       : bypassTarget;
+        // An S-curve over the ramp: the fade starts and ends without a kink.
+        bypassMix = bypassRamp * bypassRamp * (3.0 - 2.0 * bypassRamp);
     }
 
     const double distance = micDistance.now;
@@ -332,7 +344,7 @@ void Cabinet::State::frame(float inLeft, float inRight, float& outLeft, float& o
         }
         const double wet = (hornLevel.now * sum + drumLevel.now * drumPart) * outputLevel.now;
         const double dry = m == 0 ? dryLeft : dryRight;
-        double y = wet + (dry - wet) * bypass.now;
+        double y = wet + (dry - wet) * bypassMix;
         if (std::fabs(y) < 1e-30) y = 0.0;
         out[m] = y;
     }
@@ -361,6 +373,8 @@ void Cabinet::setSampleRate(double rate) {
     s.preamp.setSampleRate(rate);
     butterworth(s.lowA, s.highA, kCrossover, rate);
     butterworth(s.lowB, s.highB, kCrossover, rate);
+    s.horn.setCrawl(kHornCrawl);
+    s.drum.setCrawl(kDrumCrawl);
     s.horn.setSampleRate(rate);
     s.drum.setSampleRate(rate);
     const double longest = kMaxMicDistance + kHornRadius + 2.0 * kBackWall + kHornRadius;
@@ -400,7 +414,8 @@ void Cabinet::receiveMidi(const std::uint8_t* bytes, int size) {
     }
 }
 
-void Cabinet::process(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int frames) {
+void Cabinet::process(const float* inLeft, const float* inRight, float* outLeft, float* outRight,
+                      int frames) {
     if (inLeft == nullptr || inRight == nullptr || outLeft == nullptr || outRight == nullptr) return;
     State& s = *state_;
     for (int i = 0; i < frames; ++i) s.frame(inLeft[i], inRight[i], outLeft[i], outRight[i]);
@@ -408,7 +423,9 @@ void Cabinet::process(const float* inLeft, const float* inRight, float* outLeft,
 
 int Cabinet::latency() const { return 0; }
 
-void CabinetProbe::setReflections(Cabinet& cabinet, bool on) { cabinet.state_->reflection = on ? kWallReflection : 0.0; }
+void CabinetProbe::setReflections(Cabinet& cabinet, bool on) {
+    cabinet.state_->reflection = on ? kWallReflection : 0.0;
+}
 double CabinetProbe::hornTurn(const Cabinet& cabinet) { return cabinet.state_->horn.turn(); }
 double CabinetProbe::drumTurn(const Cabinet& cabinet) { return cabinet.state_->drum.turn(); }
 double CabinetProbe::hornRpm(const Cabinet& cabinet) { return cabinet.state_->horn.rpm(); }

@@ -22,7 +22,8 @@ public:
     void reset();                     // rotors to rest at their start angle, delay lines cleared
     void setParameter(int index, float plain);  // real-time safe; clamps; takes effect from the next sample
     float parameter(int index) const;
-    void receiveMidi(const std::uint8_t* bytes, int size);  // real-time safe; takes effect from the next sample
+    void receiveMidi(const std::uint8_t* bytes,
+                     int size);  // real-time safe; takes effect from the next sample
     // Any frames >= 0; in may alias out.
     void process(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int frames);
     int latency() const;  // frames (0 if none)

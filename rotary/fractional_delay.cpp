@@ -1,6 +1,7 @@
 #include "rotary/fractional_delay.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "rotary/rotary_math.h"
 
@@ -30,7 +31,7 @@ double windowedSinc(double t) {
 
 }  // namespace
 
-SincTable::SincTable() : taps_(static_cast<std::size_t>(kPhases + 1) * kTaps) {
+SincTable::SincTable() : taps_(static_cast<std::size_t>(kPhases + 1) * 2 * kTaps) {
     // A read at delay n + mu takes the samples n - 7 .. n + 8 back; the tap
     // of the sample j back from n weighs x(t - n - mu) at j - mu from it.
     for (int p = 0; p <= kPhases; ++p) {
@@ -43,7 +44,11 @@ SincTable::SincTable() : taps_(static_cast<std::size_t>(kPhases + 1) * kTaps) {
         }
         // Each phase passes a constant exactly, so a slow read adds no ripple
         // at low frequencies.
-        for (int i = 0; i < kTaps; ++i) taps_[static_cast<std::size_t>(p) * kTaps + i] = static_cast<float>(h[i] / sum);
+        for (int i = 0; i < kTaps; ++i) {
+            const float tap = static_cast<float>(h[i] / sum);
+            taps_[static_cast<std::size_t>(p) * 2 * kTaps + 2 * i] = tap;
+            taps_[static_cast<std::size_t>(p) * 2 * kTaps + 2 * i + 1] = tap;
+        }
     }
 }
 
@@ -70,12 +75,26 @@ void PairDelayLine::read(const SincTable& table, double delay, float& a, float& 
     // Oldest sample of the run: kTaps/2 further back than the whole delay.
     const int start = (at_ - whole - SincTable::kTaps / 2) & mask_;
     const float* x = &data_[2 * static_cast<std::size_t>(start)];
-    float sa = 0.0f, sb = 0.0f;
-    for (int i = 0; i < SincTable::kTaps; ++i) {
-        const float c = t0[i] + f * (t1[i] - t0[i]);
-        sa += c * x[2 * i];
-        sb += c * x[2 * i + 1];
+    // Four lanes (a, b of two taps) at a time with the compiler's vector
+    // type: the same single-precision operations in the same order on every
+    // build, in vector registers where there are any.
+    typedef float Lanes __attribute__((vector_size(16)));
+    Lanes acc0 = {0, 0, 0, 0}, acc1 = {0, 0, 0, 0};
+    const Lanes weight = {f, f, f, f};
+    for (int i = 0; i < 2 * SincTable::kTaps; i += 8) {
+        Lanes a0, a1, b0, b1, x0, x1;
+        std::memcpy(&a0, t0 + i, 16);
+        std::memcpy(&a1, t0 + i + 4, 16);
+        std::memcpy(&b0, t1 + i, 16);
+        std::memcpy(&b1, t1 + i + 4, 16);
+        std::memcpy(&x0, x + i, 16);
+        std::memcpy(&x1, x + i + 4, 16);
+        acc0 += (a0 + weight * (b0 - a0)) * x0;
+        acc1 += (a1 + weight * (b1 - a1)) * x1;
     }
+    const Lanes sum = acc0 + acc1;
+    const float sa = sum[0] + sum[2];
+    const float sb = sum[1] + sum[3];
     a = sa;
     b = sb;
 }

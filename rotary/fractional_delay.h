@@ -15,8 +15,9 @@ public:
     static constexpr int kPhases = 256;
     static constexpr int kMinimumDelay = kTaps / 2;  // whole samples a read needs behind the newest
     SincTable();
-    // taps for phase p (0..kPhases), in the order of the samples read (oldest first)
-    const float* phase(int p) const { return &taps_[static_cast<std::size_t>(p) * kTaps]; }
+    // Taps for phase p (0..kPhases), in the order of the samples read (oldest
+    // first), each twice: for the two channels of a pair.
+    const float* phase(int p) const { return &taps_[static_cast<std::size_t>(p) * 2 * kTaps]; }
 
 private:
     std::vector<float> taps_;

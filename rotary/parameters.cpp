@@ -45,7 +45,9 @@ constexpr Row kRows[kNumParams] = {
 
 const Row& row(int index) { return kRows[index >= 0 && index < kNumParams ? index : 0]; }
 
-float clampTo(const ParamInfo& p, float v) { return v < p.minimum ? p.minimum : v > p.maximum ? p.maximum : v; }
+float clampTo(const ParamInfo& p, float v) {
+    return v < p.minimum ? p.minimum : v > p.maximum ? p.maximum : v;
+}
 
 // Appends to a bounded text, always terminated.
 struct Text {

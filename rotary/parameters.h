@@ -35,11 +35,11 @@ enum Speed : int { kStop, kSlow, kFast };
 enum SwitchMode : int { kHold, kToggle };
 
 struct ParamInfo {
-    const char* symbol;  // LV2 port symbol, e.g. "horn_slow"
-    const char* name;    // host name, <= 24 chars, e.g. "Horn slow"
-    const char* unit;    // "rpm", "s", "deg", "dB", "cm", "" ...
+    const char* symbol;                    // LV2 port symbol, e.g. "horn_slow"
+    const char* name;                      // host name, <= 24 chars, e.g. "Horn slow"
+    const char* unit;                      // "rpm", "s", "deg", "dB", "cm", "" ...
     float minimum, maximum, defaultValue;  // plain values
-    int steps;  // 0 = continuous; else number of integer steps (minimum..maximum integers)
+    int steps;                     // 0 = continuous; else number of integer steps (minimum..maximum integers)
     const char* const* stepNames;  // nullptr or `steps` names
 };
 

@@ -5,11 +5,10 @@
 namespace rotary {
 namespace {
 
-constexpr double kCrawlRpm = 12.0;
 // The last part of a turn to the stop angle is covered with this time
 // constant, so that the rotor comes to rest without a jolt.
-constexpr double kSettleTime = 0.08;
-constexpr double kAtStop = 1e-9;  // turns
+constexpr double kSettleTime = 0.05;
+constexpr double kAtStop = 1e-7;  // turns
 
 double coefficient(double time, double rate) { return 1.0 - rmath::exp(-1.0 / (time * rate)); }
 
@@ -47,11 +46,13 @@ void Rotor::rest(double turn) {
     speed_ = 0.0;
 }
 
+void Rotor::setCrawl(double rpm) { crawlRpm_ = rpm; }
+
 void Rotor::stepBraking() {
     double remaining = stopTurn_ - turn_;
     if (remaining < 0.0) remaining += 1.0;
     if (speed_ == 0.0 && (remaining < kAtStop || remaining > 1.0 - kAtStop)) return;
-    const double crawl = kCrawlRpm / perSampleToRpm_;
+    const double crawl = crawlRpm_ / perSampleToRpm_;
     double s = speed_ - speed_ * down_;
     if (s <= crawl) {
         // At a crawl: the speed that closes the remaining angle with the

@@ -14,6 +14,7 @@ public:
     void setTarget(double rpm);             // leaves a brake
     void brake(double stopTurn);            // stop at this angle, in turns 0..1
     void rest(double turn);                 // at rest at an angle now
+    void setCrawl(double rpm);              // the brake's last speed before it settles on the stop angle
 
     void step() {
         if (braking_) {
@@ -46,6 +47,7 @@ private:
     double turn_ = 0.0;
     bool braking_ = false;
     double stopTurn_ = 0.0;
+    double crawlRpm_ = 12.0;
 };
 
 }  // namespace rotary

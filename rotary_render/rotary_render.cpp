@@ -64,13 +64,15 @@ int main(int argc, char** argv) {
     }
     if ((argc == 6 || argc == 7) && std::strcmp(argv[1], "sine") == 0) {
         const double hz = std::atof(argv[2]), seconds = std::atof(argv[3]), fastAt = std::atof(argv[4]);
-        if (!(hz > 0.0 && hz < 24000.0) || !(seconds > 0.0 && seconds <= 600.0) || !(fastAt >= 0.0)) return usage();
+        if (!(hz > 0.0 && hz < 24000.0) || !(seconds > 0.0 && seconds <= 600.0) || !(fastAt >= 0.0))
+            return usage();
         const long long frames = static_cast<long long>(seconds * 48000.0);
         const std::vector<float> x = rotary_render::sine(hz, 0.5, frames);
         rotary::Cabinet cabinet;
         cabinet.setParameter(rotary::kDrive, argc == 7 ? static_cast<float>(std::atof(argv[6])) : 0.0f);
         const auto out = rotary_render::render(
-            cabinet, x, x, {rotary_render::setAt(static_cast<long long>(fastAt * 48000.0), rotary::kSpeed, 2.0f)});
+            cabinet, x, x,
+            {rotary_render::setAt(static_cast<long long>(fastAt * 48000.0), rotary::kSpeed, 2.0f)});
         if (!writeWav(argv[5], out, 48000)) {
             std::fprintf(stderr, "rotary-render: cannot write %s\n", argv[5]);
             return 1;

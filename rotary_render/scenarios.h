@@ -38,14 +38,16 @@ inline Event controllerAt(long long frame, int channel, int controller, int valu
 inline std::vector<float> sine(double hz, double amplitude, long long frames, double rate = 48000.0) {
     std::vector<float> x(static_cast<std::size_t>(frames));
     for (long long i = 0; i < frames; ++i)
-        x[static_cast<std::size_t>(i)] = static_cast<float>(amplitude * rotary::rmath::sinTurns(hz * static_cast<double>(i) / rate));
+        x[static_cast<std::size_t>(i)] =
+            static_cast<float>(amplitude * rotary::rmath::sinTurns(hz * static_cast<double>(i) / rate));
     return x;
 }
 
 // Renders the input through the cabinet; events apply before their frame,
 // blocks end at every event and otherwise follow `blocks` cyclically.
-inline Stereo render(rotary::Cabinet& cabinet, const std::vector<float>& left, const std::vector<float>& right,
-                     std::vector<Event> events, const std::vector<int>& blocks = {512}) {
+inline Stereo render(rotary::Cabinet& cabinet, const std::vector<float>& left,
+                     const std::vector<float>& right, std::vector<Event> events,
+                     const std::vector<int>& blocks = {512}) {
     const long long frames = static_cast<long long>(left.size());
     Stereo out{std::vector<float>(left.size()), std::vector<float>(left.size())};
     std::size_t nextEvent = 0, nextBlock = 0;
@@ -91,7 +93,8 @@ inline std::uint64_t hashOf(const Stereo& s) {
 inline Stereo goldenScenario(const std::vector<int>& blocks = {333, 17, 1, 4096, 64}) {
     const long long frames = 10 * 48000;
     std::vector<float> left(static_cast<std::size_t>(frames)), right(static_cast<std::size_t>(frames));
-    const std::vector<float> a = sine(220.0, 0.3, frames), b = sine(1661.2, 0.2, frames), c = sine(5003.0, 0.1, frames);
+    const std::vector<float> a = sine(220.0, 0.3, frames), b = sine(1661.2, 0.2, frames),
+                             c = sine(5003.0, 0.1, frames);
     for (std::size_t i = 0; i < left.size(); ++i) {
         left[i] = a[i] + b[i];
         right[i] = a[i] + c[i];
@@ -100,17 +103,17 @@ inline Stereo goldenScenario(const std::vector<int>& blocks = {333, 17, 1, 4096,
     cabinet.setParameter(rotary::kDrive, 0.7f);
     cabinet.setParameter(rotary::kBias, 0.5f);
     const std::vector<Event> events = {
-        controllerAt(24000, 0, 64, 127),            // hold: fast
-        setAt(96000, rotary::kMicAngle, 60.0f),     //
-        controllerAt(144000, 3, 64, 0),             // slow
-        setAt(168000, rotary::kHornLevel, -6.0f),   //
-        controllerAt(216000, 15, 1, 64),            // stop
-        setAt(240000, rotary::kBrakeAngle, 90.0f),  //
-        setAt(288000, rotary::kMicDistance, 70.0f), //
-        setAt(312000, rotary::kSpeed, 2.0f),        // fast
-        setAt(384000, rotary::kBypass, 1.0f),       //
-        setAt(408000, rotary::kBypass, 0.0f),       //
-        setAt(432000, rotary::kDrive, 0.0f),        //
+        controllerAt(24000, 0, 64, 127),             // hold: fast
+        setAt(96000, rotary::kMicAngle, 60.0f),      //
+        controllerAt(144000, 3, 64, 0),              // slow
+        setAt(168000, rotary::kHornLevel, -6.0f),    //
+        controllerAt(216000, 15, 1, 64),             // stop
+        setAt(240000, rotary::kBrakeAngle, 90.0f),   //
+        setAt(288000, rotary::kMicDistance, 70.0f),  //
+        setAt(312000, rotary::kSpeed, 2.0f),         // fast
+        setAt(384000, rotary::kBypass, 1.0f),        //
+        setAt(408000, rotary::kBypass, 0.0f),        //
+        setAt(432000, rotary::kDrive, 0.0f),         //
     };
     return render(cabinet, left, right, events, blocks);
 }

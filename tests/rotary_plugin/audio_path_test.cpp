@@ -65,9 +65,12 @@ TEST(RotaryAudioPath, AllocatesLocksAndCallsNothing) {
 
     std::atomic<bool> audioDone{false};
     std::thread changer([&] {
-        // Changes from the host's user-interface thread all the while.
+        // Changes from the host's user-interface thread all the while: every
+        // control from the horn's slow speed to the bypass, leaving the speed
+        // and its MIDI settings to the switches.
         for (int k = 0; !audioDone.load(); ++k)
-            plugin->setParameter(k % rotary::kNumParams, static_cast<float>(k % 97) / 96.0f);
+            plugin->setParameter(rotary::kHornSlow + k % (rotary::kBypass - rotary::kHornSlow + 1),
+                                 static_cast<float>(k % 97) / 96.0f);
     });
     Findings found;
     bool armed = false;

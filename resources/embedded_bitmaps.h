@@ -8,7 +8,7 @@
 namespace resources {
 
 constexpr long kFirstBitmapId = 101;
-constexpr long kLastBitmapId = 121;
+constexpr long kLastBitmapId = 123;
 
 // The whole .bmp file of bitmap id; false when the library has none.
 bool findEmbeddedBitmap(long id, const std::uint8_t** data, std::size_t* size);

@@ -1,5 +1,6 @@
 #!/usr/bin/python3
-"""Draws the editor's 21 bitmaps (ids 101 to 121) as 24-bit BMP files.
+"""Draws the editors' 23 bitmaps as 24-bit BMP files: the organ's (ids 101 to 121) and
+the cabinet's (122 and 123).
 
 Uses Debian's python3-pil and fonts-dejavu-core only. Run it from anywhere:
     resources/make_bitmaps.py            writes resources/bitmaps/bitmapNNN.bmp
@@ -483,6 +484,61 @@ def background():
     return c
 
 
+# ----------------------------------------------------------- the cabinet ---
+# The cabinet's window: one bitmap for the whole face (122) and the film strip
+# of its speed switch (123). Coordinates here are the ones of
+# rotary_editor/rotary_layout.h.
+
+SPEED_RECT = (20, 74, 53, 152)
+SPEED_LABELS = ["STOP", "SLOW", "FAST"]
+ROTOR_KNOBS = (148, 196, 244, 292, 340)
+ROTOR_CAPTIONS = (["SLOW"], ["FAST"], ["SPIN", "UP"], ["SPIN", "DOWN"], ["LEVEL"])
+RIGHT_KNOBS = (414, 488, 562)
+
+
+def rotary_face(speed_state=None):
+    c = Canvas(620, 330, DARK)
+    c.gradient(0, 0, 620, 46, (58, 54, 50), (36, 33, 31))
+    c.gradient(0, 46, 620, 330, (40, 37, 34), (28, 26, 24))
+    c.rect(392, 46, 620, 330, fill=LIGHT)
+    c.gradient(392, 46, 620, 49, (246, 240, 222), LIGHT)
+    c.line([(392, 46), (392, 330)], fill=LIGHT_EDGE, width=1.2)
+    c.line([(0, 45.5), (620, 45.5)], fill=(10, 9, 8), width=1.0)
+    grille(c, 10, 8, 176, 38)
+    grille(c, 444, 8, 610, 38)
+    # Title plate with the logo, as on the organ.
+    c.rect(184, 5, 436, 41, fill=(170, 166, 158), outline=(70, 66, 60), width=1.0, radius=5)
+    c.gradient(186, 7, 434, 39, (214, 210, 202), (150, 146, 138))
+    for y in range(8, 39, 2):
+        c.line([(188, y), (432, y)], fill=(186, 182, 174), width=0.4)
+    screw(c, 192, 23)
+    screw(c, 428, 23)
+    for i, hgt in enumerate((12, 20, 9, 16)):
+        x = 208 + 6 * i
+        c.rect(x, 33 - hgt, x + 4, 33, fill=(ORANGE if i == 1 else (70, 52, 40)), radius=1.5)
+    c.text(324, 18, "VARNOXEL ROTARY", 13.0, (40, 36, 32), face="DejaVuSans-Bold", spacing=1.6)
+    c.text(324, 33, "ROTATING SPEAKER CABINET", 6.5, (62, 56, 50), face="DejaVuSans-Bold", spacing=1.0)
+
+    section(c, 8, 52, 128, 186, None, DARK_LINE, "SPEED", INK_LIGHT)
+    mode_slot(c, SPEED_RECT, SPEED_LABELS, INK_LIGHT, speed_state, SPEED_RECT[0] + 22)
+    caption(c, 103, 146, ["BYPASS"], INK_LIGHT, 7.0)
+    section(c, 8, 192, 128, 326, None, DARK_LINE, "MIDI", INK_LIGHT)
+    knob_place(c, 16, 224, ["SPEED", "CC"], INK_LIGHT)
+    knob_place(c, 62, 224, ["SWITCH", "CC"], INK_LIGHT)
+    caption(c, 113, 286, ["TOGGLE"], INK_LIGHT, 6.5)
+    for top, title in ((52, "HORN"), (192, "DRUM")):
+        section(c, 136, top, 386, top + 134, None, DARK_LINE, title, INK_LIGHT)
+        for x, lines in zip(ROTOR_KNOBS, ROTOR_CAPTIONS):
+            knob_place(c, x, top + 32, lines, INK_LIGHT)
+    section(c, 398, 52, 612, 186, None, LIGHT_EDGE, "CABINET", INK_DARK)
+    for x, lines in zip(RIGHT_KNOBS, (["MIC", "DISTANCE"], ["MIC ANGLE", "WIDTH"], ["BRAKE", "ANGLE"])):
+        knob_place(c, x, 84, lines, INK_DARK)
+    section(c, 398, 192, 612, 326, None, LIGHT_EDGE, "PREAMP", INK_DARK)
+    for x, lines in zip(RIGHT_KNOBS, (["DRIVE"], ["BIAS"], ["OUTPUT", "LEVEL"])):
+        knob_place(c, x, 224, lines, INK_DARK)
+    return c
+
+
 # ----------------------------------------------------------------- output ---
 
 def strip(frames):
@@ -561,6 +617,8 @@ def build():
                                     (265, 85, 294, 204), (294, 85, 323, 204), 6)
     b[120] = strip([knob_frame(k) for k in range(63)])
     b[121] = switch_strip(lambda k: manual_panel(vib_state=k), VIB_RECT, 4)
+    b[122] = rotary_face().reduced()
+    b[123] = switch_strip(lambda k: rotary_face(speed_state=k), SPEED_RECT, 3)
     return b
 
 
@@ -570,6 +628,7 @@ EXPECTED = {
     106: (40, 520), 107: (14, 100), 108: (14, 100), 109: (620, 244), 110: (620, 244),
     111: (28, 4600), 112: (28, 4600), 113: (28, 4600), 114: (28, 4600), 115: (29, 1773),
     116: (29, 1773), 117: (36, 416), 118: (29, 714), 119: (29, 714), 120: (33, 2079), 121: (33, 416),
+    122: (620, 330), 123: (33, 234),
 }
 
 
@@ -586,6 +645,7 @@ def main():
         prev.paste(bitmaps[104], (0, 0))
         prev.paste(bitmaps[109], (0, 196))
         prev.save(os.path.join(HERE, "preview.png"))
+        bitmaps[122].save(os.path.join(HERE, "preview_rotary.png"))
 
 
 if __name__ == "__main__":

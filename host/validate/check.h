@@ -31,6 +31,16 @@ public:
     VstInt32 numOutputs() const { return numOutputs_; }
     bool hasEditor() const { return (flags_ & effFlagsHasEditor) != 0; }
     bool isSynth() const { return (flags_ & effFlagsIsSynth) != 0; }
+    // An effect: it has inputs, and the rig feeds them a test signal.
+    bool isEffect() const { return numInputs_ > 0 && !isSynth(); }
+    // A synth with notes, or an effect with its test signal, should sound;
+    // when it stays silent, what a check saw proves little.
+    bool shouldSound() const { return isSynth() || isEffect(); }
+    // Why a silent run proves little, for the check's inconclusive outcome.
+    const char* silenceWarning() const {
+        return isSynth() ? "a synth that stayed silent through every note"
+                         : "an effect that stayed silent with a signal at its inputs";
+    }
     // Index of the parameter with exactly this name, -1 if there is none.
     VstInt32 parameterIndex(const std::string& name) const;
 

@@ -16,6 +16,7 @@ constexpr Check kChecks[] = {
      checkAudioMatrix},
     {"release-silence", 4, "the organ: exact silence after the release (a limit cycle with phasers)",
      checkReleaseSilence},
+    {"effect-tail", 4, "an effect: below -80 dBFS within 3 s of its input falling silent", checkEffectTail},
     {"automation", 4, "random parameter changes every 32 frames while notes play", checkAutomation},
     {"allocations", 5, "no heap call in processEvents, processReplacing and process", checkAllocations},
     {"threads", 5, "parameter and program changes from another thread while rendering", checkThreads},

@@ -26,6 +26,9 @@ void checkAutomation(CheckContext& context);      // parameter changes every 32 
 // checks_organ.cpp
 void checkReleaseSilence(CheckContext& context);  // the organ's exact silence after release
 
+// checks_effect.cpp
+void checkEffectTail(CheckContext& context);  // an effect's silence after its input
+
 // checks_threads.cpp
 void checkThreads(CheckContext& context);  // parameter and program changes while rendering
 

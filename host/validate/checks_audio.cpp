@@ -37,8 +37,8 @@ void checkAudioMatrix(CheckContext& c) {
             rig->account.judge(c, std::to_string(rate) + " Hz, blocks of " + std::to_string(block));
         }
     }
-    if (!sounded && c.target.isSynth())
-        c.inconclusive("a synth that stayed silent through every note: nothing shown but finite zeros");
+    if (!sounded && c.target.shouldSound())
+        c.inconclusive(std::string(c.target.silenceWarning()) + ": nothing shown but finite zeros");
 }
 
 void checkAutomation(CheckContext& c) {
@@ -80,7 +80,7 @@ void checkAutomation(CheckContext& c) {
     } while (!c.failed() && std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() <
                                 c.budgetSeconds);
     if (rounds > 1) c.note(std::to_string(rounds) + " rounds");
-    if (!sounded && c.target.isSynth()) c.inconclusive("a synth that stayed silent through every note");
+    if (!sounded && c.target.shouldSound()) c.inconclusive(c.target.silenceWarning());
 }
 
 }  // namespace validate

@@ -158,8 +158,9 @@ void checkHeldNotes(CheckContext& c) {
         for (int k = 0; k < 40; ++k)
             rig->events.add(c.uniform(0, 255), 0x90 | (k % 3), keys[static_cast<std::size_t>(k)], 127);
         for (int k = 0; k < 48000 / 256; ++k) rig->render(256);
-        if (c.target.isSynth() && rig->account.silent()) {
-            c.inconclusive("forty held notes gave no sound");
+        if (c.target.shouldSound() && rig->account.silent()) {
+            c.inconclusive(c.target.isSynth() ? "forty held notes gave no sound"
+                                              : "forty held notes and the input signal gave no sound");
             return;
         }
         for (int k = 0; k < 40; ++k) rig->events.add(0, 0x80 | (k % 3), keys[static_cast<std::size_t>(k)], 0);

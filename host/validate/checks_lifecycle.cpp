@@ -151,7 +151,7 @@ void checkIndependentInstances(CheckContext& c) {
         c.fail("an instance renders differently while others play (first difference at sample " +
                std::to_string(i) + " of " + std::to_string(solo.size()) + ")");
     }
-    if (allZero(solo) && c.target.isSynth()) c.inconclusive("the performance gave no sound to compare");
+    if (allZero(solo) && c.target.shouldSound()) c.inconclusive("the performance gave no sound to compare");
 }
 
 void checkEditor(CheckContext& c) {

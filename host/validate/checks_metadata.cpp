@@ -103,6 +103,10 @@ void checkIdentity(CheckContext& c) {
     const VstIntPtr category = plugin->dispatch(effGetPlugCategory);
     if ((e->flags & effFlagsIsSynth) && category != 0 && category != kPlugCategSynth && category != 11)
         c.fail("the synth flag is set but the category is " + std::to_string(category));
+    if (!(e->flags & effFlagsIsSynth) && e->numInputs > 0 && category == kPlugCategSynth)
+        c.fail("an effect with " + std::to_string(e->numInputs) + " inputs says it is a synth by its category");
+    if (!(e->flags & effFlagsIsSynth) && e->numInputs == 0)
+        c.note("neither a synth nor an effect: no synth flag and no inputs");
 
     for (const char* question : kCanDoQuestions) {
         const VstIntPtr a = plugin->canDo(question);

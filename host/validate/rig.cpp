@@ -153,8 +153,35 @@ void Rig::sendEvents() {
     events.clear();
 }
 
+// A test signal that reaches every band of an effect: a low and a high
+// tone of their own on each channel (so that the channels differ) and a
+// little noise, together at about -8 dBFS; the same for every instance.
+void Rig::fillInputs(int frames) {
+    constexpr double kTwoPi = 6.283185307179586;
+    for (std::size_t ch = 0; ch < inputBuffers_.size(); ++ch) {
+        float* x = inputBuffers_[ch].data();
+        if (input_ == Input::silence) {
+            std::fill_n(x, frames, 0.0f);
+            continue;
+        }
+        const double low = 110.0 * static_cast<double>(ch + 2),
+                     high = 3150.0 + 250.0 * static_cast<double>(ch);
+        for (int i = 0; i < frames; ++i) {
+            const std::uint64_t n = inputFrame_ + static_cast<std::uint64_t>(i);
+            const double t = static_cast<double>(n) / sampleRate_;
+            std::uint64_t z = (n + 1) * 0x9E3779B97F4A7C15ull ^ (ch + 1) * 0xD1B54A32D192ED03ull;
+            z = (z ^ (z >> 31)) * 0xBF58476D1CE4E5B9ull;
+            const double noise = static_cast<double>(z >> 11) / 9007199254740992.0 - 0.5;
+            x[i] = static_cast<float>(0.25 * std::sin(kTwoPi * low * t) + 0.12 * std::sin(kTwoPi * high * t) +
+                                      0.05 * noise);
+        }
+    }
+    inputFrame_ += static_cast<std::uint64_t>(frames);
+}
+
 void Rig::renderOnly(int frames) {
     reserve(frames);
+    if (frames > 0) fillInputs(frames);
     AEffect* e = effect();
     // Hosts call the replacing entry when the flag says it is there; the
     // accumulating one gets cleared buffers.

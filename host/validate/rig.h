@@ -1,5 +1,6 @@
 // A plug-in instance set up for rendering as a host does it, with its
-// buffers, a fixed-capacity MIDI event list and an account of what came out.
+// buffers, a fixed-capacity MIDI event list, a test signal at the inputs of
+// an effect and an account of what came out.
 #pragma once
 
 #include <cstdint>
@@ -83,6 +84,11 @@ public:
     EventBlock events;
     OutputAccount account;
 
+    // What the rig puts at the plug-in's inputs before every block: a test
+    // signal (the default) or silence.
+    enum class Input { testSignal, silence };
+    void setInput(Input input) { input_ = input; }
+
     // Sends the queued events in time order with processEvents (if there
     // are any) and clears the list, then renders frames with processReplacing (or the
     // accumulating entry of a plug-in without it) into the rig's buffers.
@@ -94,6 +100,8 @@ public:
     void reserve(int frames);
     float** inputPointers() { return inputPointers_.data(); }
     float** outputPointers() { return outputPointers_.data(); }
+    // Writes the next frames of the input into the input buffers.
+    void fillInputs(int frames);
     const float* output(int channel) const {
         return outputBuffers_[static_cast<std::size_t>(channel)].data();
     }
@@ -107,6 +115,8 @@ private:
     int sampleRate_ = 44100;
     int blockSize_ = 512;
     int outputs_ = 0;
+    Input input_ = Input::testSignal;
+    std::uint64_t inputFrame_ = 0;  // frames of input given so far
     std::vector<std::vector<float>> inputBuffers_, outputBuffers_;
     std::vector<float*> inputPointers_, outputPointers_;
 };

@@ -1,4 +1,4 @@
-// The 21 bitmaps as the library carries them, and the decoder that reads them.
+// The 23 bitmaps (the organ's and the cabinet's) as the library carries them, and the decoder that reads them.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -22,10 +22,10 @@ const Expected kBitmaps[] = {
     {106, 40, 520, 5},   {107, 14, 100, 2},   {108, 14, 100, 2},   {109, 620, 244, 1},  {110, 620, 244, 1},
     {111, 28, 4600, 25}, {112, 28, 4600, 25}, {113, 28, 4600, 25}, {114, 28, 4600, 25}, {115, 29, 1773, 9},
     {116, 29, 1773, 9},  {117, 36, 416, 4},   {118, 29, 714, 6},   {119, 29, 714, 6},   {120, 33, 2079, 63},
-    {121, 33, 416, 4},
+    {121, 33, 416, 4},   {122, 620, 330, 1},  {123, 33, 234, 3},
 };
 const int kFrameHeights[] = {440, 20,  20,  145, 145, 104, 50,  50,  244, 244, 184,
-                             184, 184, 184, 197, 197, 104, 119, 119, 33,  104};
+                             184, 184, 184, 197, 197, 104, 119, 119, 33,  104, 330, 78};
 
 bool isKey(const std::uint8_t* p) { return p[0] == 0 && p[1] == 255 && p[2] == 0; }
 
@@ -37,7 +37,7 @@ std::vector<std::uint8_t> frameBytes(const CBitmap& b, int frame, int frameHeigh
 }
 
 TEST(BitmapResources, EveryIdHasItsSizeAndWholeFrames) {
-    for (int i = 0; i < 21; ++i) {
+    for (int i = 0; i < static_cast<int>(std::size(kBitmaps)); ++i) {
         const Expected& e = kBitmaps[i];
         CBitmap b(e.id);
         SCOPED_TRACE(e.id);
@@ -48,7 +48,7 @@ TEST(BitmapResources, EveryIdHasItsSizeAndWholeFrames) {
 }
 
 TEST(BitmapResources, UnknownIdsGiveEmptyBitmaps) {
-    for (long id : {0L, 100L, 122L, -1L}) {
+    for (long id : {0L, 100L, 124L, -1L}) {
         CBitmap b(id);
         EXPECT_EQ(b.getWidth(), 0);
         EXPECT_EQ(b.getHeight(), 0);
@@ -57,7 +57,7 @@ TEST(BitmapResources, UnknownIdsGiveEmptyBitmaps) {
 
 TEST(BitmapResources, EveryFrameOfAStripDiffersFromTheNext) {
     // A strip with a repeated frame would leave a control frozen on a step.
-    for (int i = 0; i < 21; ++i) {
+    for (int i = 0; i < static_cast<int>(std::size(kBitmaps)); ++i) {
         if (kBitmaps[i].frames == 1) continue;
         CBitmap b(kBitmaps[i].id);
         for (int f = 1; f < kBitmaps[i].frames; ++f)

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
+#include <climits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -180,3 +182,24 @@ TEST(ChangeQueue, ThreadsPushingWhileOnePopsKeepEachOnesOrder) {
 }
 
 }  // namespace
+
+// The cabinet's ring carries plain values as their 32 bits: words that do not
+// fit the organ's step byte, the sign bit and a NaN's payload among them,
+// arrive unchanged and in order.
+TEST(ChangeRing, CarriesWholeWordsForAnyParameterCount) {
+    handover::ChangeRing<21> ring;
+    const std::vector<std::pair<int, std::int32_t>> calls = {
+        {20, std::bit_cast<std::int32_t>(423.0f)},
+        {0, std::bit_cast<std::int32_t>(-1.0f)},
+        {13, std::bit_cast<std::int32_t>(0.3f)},
+        {20, INT32_MIN},
+        {5, 0x7FC01234},
+        {20, -1},
+    };
+    for (auto [index, word] : calls) ring.push(index, word);
+    std::vector<std::pair<int, std::int32_t>> out;
+    for (handover::Change c; ring.pop(c);) out.push_back({c.index, c.step});
+    EXPECT_EQ(out, calls);
+    for (std::uint32_t i = 0; i <= handover::ChangeRing<21>::kCapacity; ++i) ring.push(20, 7);
+    EXPECT_TRUE(ring.takeOverflow().contains(20));
+}

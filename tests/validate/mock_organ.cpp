@@ -3,7 +3,9 @@
 // 3), parameters named as the organ's, three programs and a null-parent
 // editor. It plays a sine per note with a linear release that ends in exact
 // zeros. Built once clean and once per MOCK_FAULT_* flag, each breaking one
-// thing that one check must catch.
+// thing that one check must catch. With MOCK_EFFECT it is an effect
+// instead: two inputs passed to two outputs at the volume, no synth flag
+// (MOCK_FAULT_DC adds a constant that never ends).
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -174,6 +176,20 @@ void VSTCALLBACK processReplacing(AEffect* e, float**, float** outputs, VstInt32
     render(e, outputs, frames);
 }
 
+#if defined(MOCK_EFFECT)
+void VSTCALLBACK processEffect(AEffect* e, float** inputs, float** outputs, VstInt32 frames) {
+    Mock* m = self(e);
+    m->pendingCount = 0;
+    for (int c = 0; c < 2; ++c)
+        for (VstInt32 i = 0; i < frames; ++i) {
+            outputs[c][i] = inputs[c][i] * m->values[3];
+#if defined(MOCK_FAULT_DC)
+            outputs[c][i] += 1e-3f;
+#endif
+        }
+}
+#endif
+
 void VSTCALLBACK process(AEffect* e, float**, float** outputs, VstInt32 frames) {
     render(e, outputs, frames);
 }
@@ -292,7 +308,11 @@ VstIntPtr VSTCALLBACK dispatcher(AEffect* e, VstInt32 opcode, VstInt32 index, Vs
             copyText(ptr, "Validator Mock", kVstMaxProductStrLen - 1);
             return 1;
         case effGetPlugCategory:
+#if defined(MOCK_EFFECT)
+            return kPlugCategEffect;
+#else
             return kPlugCategSynth;
+#endif
         case effCanDo:
             return std::strcmp(static_cast<const char*>(ptr), "receiveVstEvents") == 0 ||
                            std::strcmp(static_cast<const char*>(ptr), "receiveVstMidiEvent") == 0
@@ -332,6 +352,13 @@ extern "C" __attribute__((visibility("default"))) AEffect* VSTPluginMain(audioMa
         copyText(m->programs[p].name, p == 0 ? "First" : p == 1 ? "Second" : "Third", kVstMaxProgNameLen - 1);
     }
     std::memcpy(m->values, m->programs[0].values, sizeof m->values);
+#if defined(MOCK_EFFECT)
+    e.numInputs = 2;
+    e.numOutputs = 2;
+    e.flags = effFlagsCanReplacing | effFlagsHasEditor;
+    e.process = processEffect;
+    e.processReplacing = processEffect;
+#endif
 #if defined(MOCK_FAULT_SILENT)
     e.processReplacing = [](AEffect*, float**, float** outputs, VstInt32 frames) {
         for (int c = 0; c < 4; ++c)

@@ -107,6 +107,24 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+// An effect hears the rig's test signal: the clean one passes every check
+// that feeds it (the organ's own is skipped), and a constant that outlasts
+// its input fails the tail check.
+TEST(Validator, EffectsAreJudgedByWhatTheirInputBecomes) {
+    const ToolRun clean = validate({MOCK_EFFECT_PATH, "--level", "10"});
+    EXPECT_EQ(clean.status, 0) << clean.out;
+    EXPECT_EQ(resultLine(clean.out, "effect-tail").rfind("PASS", 0), 0u) << clean.out;
+    EXPECT_EQ(resultLine(clean.out, "release-silence").rfind("SKIP", 0), 0u) << clean.out;
+    EXPECT_EQ(resultLine(clean.out, "audio-matrix").rfind("PASS", 0), 0u) << clean.out;
+    const ToolRun dc = validate({MOCK_EFFECT_DC_PATH, "--only", "effect-tail"});
+    EXPECT_EQ(dc.status, 1) << dc.out;
+    EXPECT_NE(dc.out.find("output 0 is 0.001 three seconds after its input fell silent"), std::string::npos)
+        << dc.out;
+    // The organ's mock is no effect: the tail check leaves it alone.
+    const ToolRun organ = validate({MOCK_ORGAN_PATH, "--only", "effect-tail"});
+    EXPECT_EQ(resultLine(organ.out, "effect-tail").rfind("SKIP", 0), 0u) << organ.out;
+}
+
 TEST(Validator, SilentSynthIsInconclusiveNotPassed) {
     for (const char* check : {"audio-matrix", "release-silence", "automation", "held-notes"}) {
         const ToolRun r = validate({MOCK_SILENT_PATH, "--only", check});

@@ -36,7 +36,6 @@ OrganLv2::OrganLv2(double sampleRate, const LV2_URID_Map& map, const LV2_Feature
     uris.atomInt = map.map(h, LV2_ATOM__Int);
     uris.atomVector = map.map(h, LV2_ATOM__Vector);
     uris.atomUrid = map.map(h, LV2_ATOM__URID);
-    uris.atomBeatTime = map.map(h, LV2_ATOM__beatTime);
     uris.midiEvent = map.map(h, LV2_MIDI__MidiEvent);
     uris.patchSet = map.map(h, LV2_PATCH__Set);
     uris.patchProperty = map.map(h, LV2_PATCH__property);
@@ -172,16 +171,12 @@ void OrganLv2::takePortChanges() {
 
 void OrganLv2::renderWithMidi(std::uint32_t frames) {
     const bool outputs = audio[0] && audio[1] && audio[2] && audio[3];
-    // A sequence is usable when its header fits and its events are in frames.
+    // A sequence is usable when its header fits. Its time stamps are taken
+    // as frames, the only unit the port declares: the unit field is not read,
+    // since hosts leave it unset (Ardour does).
     const LV2_Atom_Sequence* in = midiIn;
-    bool events = in != nullptr && in->atom.type == uris.atomSequence &&
-                  in->atom.size >= sizeof(LV2_Atom_Sequence_Body);
-    if (events && in->body.unit == uris.atomBeatTime) {
-        std::uint32_t count = 0;
-        LV2_ATOM_SEQUENCE_FOREACH(in, ev) { ++count; }
-        skipped.fetch_add(count, std::memory_order_relaxed);
-        events = false;
-    }
+    const bool events = in != nullptr && in->atom.type == uris.atomSequence &&
+                        in->atom.size >= sizeof(LV2_Atom_Sequence_Body);
     const LV2_Atom_Event* next = events ? lv2_atom_sequence_begin(&in->body) : nullptr;
     const auto atEnd = [&](const LV2_Atom_Event* ev) {
         return !events || lv2_atom_sequence_is_end(&in->body, in->atom.size, ev);

@@ -488,3 +488,41 @@ TEST(Lv2Threads, SavingWhileTheAudioRunsAndMovesParameters) {
 }
 
 }  // namespace
+
+namespace {
+
+// The configuration file and the debug log lie in the bundle's folder: the
+// skipped events are counted there, when the host next calls outside the
+// audio (here deactivate). (The golden scenarios with configuration files
+// render through the bundle in lv2_same_samples_tests.)
+TEST(Lv2Diagnostics, SkippedEventsGoToTheDebugLogInTheBundle) {
+    host::TempFolder scratch;
+    std::string error;
+    ASSERT_TRUE(scratch.create(error)) << error;
+    {
+        std::FILE* f = std::fopen((scratch.path() + "/Varnoxel.tcv").c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs("CfgFlags 2\n", f);
+        std::fclose(f);
+    }
+    lv2rig::Lv2Copy lv2 = lv2rig::loadLv2(scratch.path() + "/Varnoxel.tcv");
+    host::lv2::InstanceOptions options;
+    ASSERT_TRUE(lv2.plugin->instantiate(options, error)) << error;
+    lv2.plugin->activate();
+    const std::uint8_t longMessage[5] = {0x90, 60, 100, 0x90, 64};
+    const std::uint8_t note[3] = {0x90, 60, 100};
+    lv2.plugin->addMidiEvent(0, longMessage, 5);
+    lv2.plugin->addMidiEvent(1, note, 3);
+    lv2.plugin->addMidiEvent(2, longMessage, 4);
+    lv2.plugin->run(512);
+    lv2.plugin->deactivate();
+    std::FILE* log = std::fopen((lv2.folder->path() + "/Varnoxel.dbg").c_str(), "r");
+    ASSERT_NE(log, nullptr) << "no debug log in the bundle";
+    char line[256] = {};
+    std::string text;
+    while (std::fgets(line, sizeof line, log)) text += line;
+    std::fclose(log);
+    EXPECT_NE(text.find("events skipped: not MIDI, empty or longer than three bytes: 2"), std::string::npos) << text;
+}
+
+}  // namespace

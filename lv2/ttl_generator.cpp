@@ -167,7 +167,20 @@ std::string description() {
          "program>\n\ta rdf:Property ;\n\trdfs:label \"program\" ;\n"
          "\trdfs:comment \"The current program, 0..31, of a saved state or a preset\" ;\n"
          "\trdfs:range atom:Int .\n\n";
+    // The parameters as properties the plug-in's notify port reports (patch:Set)
+    // when the organ moves them itself: readable, not writable, since the
+    // control ports are how a host sets them.
+    std::string readable;
+    for (int index = 0; index < param::kCount; ++index) {
+        const lv2port::PortInfo info = lv2port::portInfo(index);
+        const std::string property = std::string("<") + lv2port::kPropertyUriPrefix + lv2port::kControlSymbols[index] + ">";
+        t += property + "\n\ta lv2:Parameter ;\n\trdfs:label " + quoted(params::parameterName(index)) +
+             " ;\n\trdfs:range atom:Float ;\n\tlv2:minimum " + number(info.minimum) + " ;\n\tlv2:maximum " +
+             number(info.maximum) + " .\n\n";
+        readable += (index == 0 ? "" : ", ") + property;
+    }
     t += plugin + "\n\ta lv2:Plugin, lv2:InstrumentPlugin, doap:Project ;\n";
+    t += "\tpatch:readable " + readable + " ;\n";
     t += "\tdoap:name \"Varnoxel\" ;\n\tdoap:license <http://opensource.org/licenses/MIT> ;\n";
     t += "\tdoap:maintainer [ foaf:name \"Tallowcrest\" ] ;\n";
     t += "\tlv2:minorVersion 0 ;\n\tlv2:microVersion 0 ;\n";

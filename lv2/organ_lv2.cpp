@@ -1,15 +1,15 @@
 #include "lv2/organ_lv2.h"
 
-#include <bit>
-#include <cstring>
-#include <new>
-
 #include <lv2/atom/util.h>
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/midi/midi.h>
 #include <lv2/options/options.h>
 #include <lv2/parameters/parameters.h>
 #include <lv2/patch/patch.h>
+
+#include <bit>
+#include <cstring>
+#include <new>
 
 #include "lv2/port_values.h"
 #include "platform/report.h"
@@ -20,7 +20,6 @@ namespace {
 // object's, and two properties with a URID and a float, each padded to 8.
 constexpr std::uint32_t kNotificationBytes =
     sizeof(LV2_Atom_Event) + sizeof(LV2_Atom_Object_Body) + 2 * (sizeof(LV2_Atom_Property_Body) + 8);
-
 
 }  // namespace
 
@@ -101,8 +100,7 @@ void OrganLv2::connectPort(std::uint32_t port, void* data) {
         const int index = lv2port::parameterOfPort(port);
         detached[index] = std::bit_cast<float>(lastPortWords[index]);
         controls[index] = data != nullptr ? static_cast<const float*>(data) : &detached[index];
-    }
-    else if (port == lv2port::kNotify)
+    } else if (port == lv2port::kNotify)
         notify = static_cast<LV2_Atom_Sequence*>(data);
 }
 
@@ -191,7 +189,8 @@ void OrganLv2::renderWithMidi(std::uint32_t frames) {
         handOver.handOverChanges();
         for (; !atEnd(next); next = lv2_atom_sequence_next(next)) {
             const std::int64_t frame = next->time.frames;
-            if (count > 0 && frame >= static_cast<std::int64_t>(start + count) && start + count < frames) break;
+            if (count > 0 && frame >= static_cast<std::int64_t>(start + count) && start + count < frames)
+                break;
             const auto* bytes = reinterpret_cast<const std::uint8_t*>(next + 1);
             if (next->body.type != uris.midiEvent || next->body.size == 0 || next->body.size > 3) {
                 skipped.fetch_add(1, std::memory_order_relaxed);
@@ -308,7 +307,6 @@ LV2_State_Status OrganLv2::save(LV2_State_Store_Function storeValue, LV2_State_H
 }
 
 LV2_State_Status OrganLv2::restore(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle) {
-
     // What is missing, of another type or not a number keeps its value.
     float values[param::kCount];
     bool anyValue = false;

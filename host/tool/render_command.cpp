@@ -146,13 +146,15 @@ int runRender(const ToolOptions& options) {
     const host::BlockSink sink = [&](const float* const* samples, int n) {
         return wav.write(samples, n) && (options.rawFile.empty() || raw.write(samples, n));
     };
-    const host::ProgressReport progress = [&](std::uint64_t done, std::uint64_t total) { bar.update(done, total); };
+    const host::ProgressReport progress = [&](std::uint64_t done, std::uint64_t total) {
+        bar.update(done, total);
+    };
 #ifndef _WIN32
-    host::RenderOutcome outcome =
-        bundle.plugin ? host::lv2::renderLv2Session(*bundle.plugin, options.session, scheduled.events, frames, sink,
-                                                    progress)
-                      : host::renderSession(*loaded.instance, options.session, scheduled.events, frames, sink,
-                                            progress);
+    host::RenderOutcome outcome = bundle.plugin
+                                      ? host::lv2::renderLv2Session(*bundle.plugin, options.session,
+                                                                    scheduled.events, frames, sink, progress)
+                                      : host::renderSession(*loaded.instance, options.session,
+                                                            scheduled.events, frames, sink, progress);
 #else
     host::RenderOutcome outcome =
         host::renderSession(*loaded.instance, options.session, scheduled.events, frames, sink, progress);

@@ -8,6 +8,7 @@
 #include <lv2/patch/patch.h>
 
 #include <bit>
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -34,7 +35,6 @@ OrganLv2::OrganLv2(double sampleRate, const LV2_URID_Map& map, const LV2_Feature
     uris.atomFloat = map.map(h, LV2_ATOM__Float);
     uris.atomInt = map.map(h, LV2_ATOM__Int);
     uris.atomVector = map.map(h, LV2_ATOM__Vector);
-    uris.atomUrid = map.map(h, LV2_ATOM__URID);
     uris.midiEvent = map.map(h, LV2_MIDI__MidiEvent);
     uris.patchSet = map.map(h, LV2_PATCH__Set);
     uris.patchProperty = map.map(h, LV2_PATCH__property);

@@ -30,8 +30,8 @@
 class OrganLv2 : private OrganListener, private HandOver::Follower, public platform::ReportsOutOfMemory {
 public:
     struct Uris {
-        LV2_URID atomSequence, atomFloat, atomInt, atomVector, atomUrid, midiEvent, patchSet, patchProperty,
-            patchValue, program, portSteps;
+        LV2_URID atomSequence, atomFloat, atomInt, atomVector, midiEvent, patchSet, patchProperty, patchValue,
+            program, portSteps;
         LV2_URID parameter[param::kCount];
     };
 

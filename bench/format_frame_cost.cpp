@@ -34,7 +34,9 @@ struct Scenario {
 bool scenarioOf(const std::string& name, Scenario& s) {
     const int chord[] = {36, 40, 43, 48, 52, 55, 60, 64, 67, 72};
     auto notes = [&](int channel, std::initializer_list<int> keys) {
-        for (int k : keys) s.first.push_back({{static_cast<std::uint8_t>(0x90 | (channel - 1)), static_cast<std::uint8_t>(k), 100}});
+        for (int k : keys)
+            s.first.push_back(
+                {{static_cast<std::uint8_t>(0x90 | (channel - 1)), static_cast<std::uint8_t>(k), 100}});
     };
     if (!name.starts_with("program0")) {
         // The engine alone, as the core's scenarios: no percussion, click,
@@ -64,8 +66,9 @@ bool scenarioOf(const std::string& name, Scenario& s) {
     if (name == "retrigger") {
         for (int down = 0; down < 2; ++down)
             for (int k : chord)
-                s.every.push_back({{static_cast<std::uint8_t>(down ? 0x90 : 0x80), static_cast<std::uint8_t>(k),
-                                    static_cast<std::uint8_t>(down ? 100 : 0)}});
+                s.every.push_back(
+                    {{static_cast<std::uint8_t>(down ? 0x90 : 0x80), static_cast<std::uint8_t>(k),
+                      static_cast<std::uint8_t>(down ? 100 : 0)}});
         return true;
     }
     return false;
@@ -84,8 +87,8 @@ int runVst(const char* path, const Scenario& s, int blocks) {
     std::vector<float> buffers[4];
     float* outs[4];
     for (int c = 0; c < 4; ++c) buffers[c].assign(kBlock, 0.0f), outs[c] = buffers[c].data();
-    auto events = [](const std::vector<Message>& list, std::vector<VstMidiEvent>& midi, std::vector<VstMidiEvent*>& p,
-                     host::EventListStorage& storage) {
+    auto events = [](const std::vector<Message>& list, std::vector<VstMidiEvent>& midi,
+                     std::vector<VstMidiEvent*>& p, host::EventListStorage& storage) {
         for (const Message& m : list) midi.push_back(host::makeMidiEvent(m.bytes, 3, 0, 0));
         for (VstMidiEvent& e : midi) p.push_back(&e);
         storage.reserve(p.size());
@@ -116,10 +119,12 @@ int runLv2(const char* path, const Scenario& s, int blocks) {
     // The port value of each step: the VST 2 value's step, through the
     // description's integer and drawbar ranges (steps of a third).
     for (const Setting& x : s.settings) {
-        const host::lv2::PortDescription& port = plugin->ports()[controls[static_cast<std::size_t>(x.parameter)]];
+        const host::lv2::PortDescription& port =
+            plugin->ports()[controls[static_cast<std::size_t>(x.parameter)]];
         plugin->control(port.index) = port.integer || port.toggled
                                           ? port.minimum + static_cast<float>(x.step)
-                                          : port.minimum + (port.maximum - port.minimum) * static_cast<float>(x.step) /
+                                          : port.minimum + (port.maximum - port.minimum) *
+                                                               static_cast<float>(x.step) /
                                                                static_cast<float>(x.highest);
     }
     plugin->activate();
@@ -137,8 +142,10 @@ int main(int argc, char** argv) {
     Scenario s;
     if (argc != 5 || (std::strcmp(argv[1], "vst") != 0 && std::strcmp(argv[1], "lv2") != 0) ||
         !scenarioOf(argv[3], s)) {
-        std::fprintf(stderr, "usage: format_frame_cost vst|lv2 PLUGIN SCENARIO BLOCKS\n"
-                             "scenarios: silence chord three-divisions chord-phz8 retrigger program0-silence program0-chord\n");
+        std::fprintf(stderr,
+                     "usage: format_frame_cost vst|lv2 PLUGIN SCENARIO BLOCKS\n"
+                     "scenarios: silence chord three-divisions chord-phz8 retrigger program0-silence "
+                     "program0-chord\n");
         return 2;
     }
     const int blocks = std::atoi(argv[4]);

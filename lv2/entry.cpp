@@ -1,9 +1,9 @@
 // The library's exported entry: the descriptor of the organ and its state
 // interface, each call handed to OrganLv2.
+#include <lv2/urid/urid.h>
+
 #include <cstring>
 #include <new>
-
-#include <lv2/urid/urid.h>
 
 #include "lv2/organ_lv2.h"
 
@@ -45,8 +45,8 @@ LV2_State_Status save(LV2_Handle h, LV2_State_Store_Function store, LV2_State_Ha
     return organOf(h)->save(store, handle);
 }
 
-LV2_State_Status restore(LV2_Handle h, LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle, uint32_t,
-                         const LV2_Feature* const*) {
+LV2_State_Status restore(LV2_Handle h, LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle,
+                         uint32_t, const LV2_Feature* const*) {
     return organOf(h)->restore(retrieve, handle);
 }
 
@@ -56,8 +56,8 @@ const void* extensionData(const char* uri) {
     return nullptr;
 }
 
-const LV2_Descriptor kDescriptor = {lv2port::kPluginUri, instantiate, connectPort, activate, run,
-                                    deactivate, cleanup, extensionData};
+const LV2_Descriptor kDescriptor = {lv2port::kPluginUri, instantiate, connectPort,  activate, run,
+                                    deactivate,          cleanup,     extensionData};
 
 }  // namespace
 

@@ -1,15 +1,16 @@
 #include "lv2/organ_lv2.h"
 
-#include <bit>
-#include <cstring>
-#include <new>
-
 #include <lv2/atom/util.h>
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/midi/midi.h>
 #include <lv2/options/options.h>
 #include <lv2/parameters/parameters.h>
 #include <lv2/patch/patch.h>
+
+#include <bit>
+#include <cstdio>
+#include <cstring>
+#include <new>
 
 #include "lv2/port_values.h"
 #include "platform/report.h"
@@ -20,7 +21,6 @@ namespace {
 // object's, and two properties with a URID and a float, each padded to 8.
 constexpr std::uint32_t kNotificationBytes =
     sizeof(LV2_Atom_Event) + sizeof(LV2_Atom_Object_Body) + 2 * (sizeof(LV2_Atom_Property_Body) + 8);
-
 
 }  // namespace
 
@@ -35,8 +35,6 @@ OrganLv2::OrganLv2(double sampleRate, const LV2_URID_Map& map, const LV2_Feature
     uris.atomFloat = map.map(h, LV2_ATOM__Float);
     uris.atomInt = map.map(h, LV2_ATOM__Int);
     uris.atomVector = map.map(h, LV2_ATOM__Vector);
-    uris.atomUrid = map.map(h, LV2_ATOM__URID);
-    uris.atomBeatTime = map.map(h, LV2_ATOM__beatTime);
     uris.midiEvent = map.map(h, LV2_MIDI__MidiEvent);
     uris.patchSet = map.map(h, LV2_PATCH__Set);
     uris.patchProperty = map.map(h, LV2_PATCH__property);
@@ -102,8 +100,7 @@ void OrganLv2::connectPort(std::uint32_t port, void* data) {
         const int index = lv2port::parameterOfPort(port);
         detached[index] = std::bit_cast<float>(lastPortWords[index]);
         controls[index] = data != nullptr ? static_cast<const float*>(data) : &detached[index];
-    }
-    else if (port == lv2port::kNotify)
+    } else if (port == lv2port::kNotify)
         notify = static_cast<LV2_Atom_Sequence*>(data);
 }
 
@@ -172,16 +169,12 @@ void OrganLv2::takePortChanges() {
 
 void OrganLv2::renderWithMidi(std::uint32_t frames) {
     const bool outputs = audio[0] && audio[1] && audio[2] && audio[3];
-    // A sequence is usable when its header fits and its events are in frames.
+    // A sequence is usable when its header fits. Its time stamps are taken
+    // as frames, the only unit the port declares: the unit field is not read,
+    // since hosts leave it unset (Ardour does).
     const LV2_Atom_Sequence* in = midiIn;
-    bool events = in != nullptr && in->atom.type == uris.atomSequence &&
-                  in->atom.size >= sizeof(LV2_Atom_Sequence_Body);
-    if (events && in->body.unit == uris.atomBeatTime) {
-        std::uint32_t count = 0;
-        LV2_ATOM_SEQUENCE_FOREACH(in, ev) { ++count; }
-        skipped.fetch_add(count, std::memory_order_relaxed);
-        events = false;
-    }
+    const bool events = in != nullptr && in->atom.type == uris.atomSequence &&
+                        in->atom.size >= sizeof(LV2_Atom_Sequence_Body);
     const LV2_Atom_Event* next = events ? lv2_atom_sequence_begin(&in->body) : nullptr;
     const auto atEnd = [&](const LV2_Atom_Event* ev) {
         return !events || lv2_atom_sequence_is_end(&in->body, in->atom.size, ev);
@@ -196,7 +189,8 @@ void OrganLv2::renderWithMidi(std::uint32_t frames) {
         handOver.handOverChanges();
         for (; !atEnd(next); next = lv2_atom_sequence_next(next)) {
             const std::int64_t frame = next->time.frames;
-            if (count > 0 && frame >= static_cast<std::int64_t>(start + count) && start + count < frames) break;
+            if (count > 0 && frame >= static_cast<std::int64_t>(start + count) && start + count < frames)
+                break;
             const auto* bytes = reinterpret_cast<const std::uint8_t*>(next + 1);
             if (next->body.type != uris.midiEvent || next->body.size == 0 || next->body.size > 3) {
                 skipped.fetch_add(1, std::memory_order_relaxed);
@@ -313,7 +307,6 @@ LV2_State_Status OrganLv2::save(LV2_State_Store_Function storeValue, LV2_State_H
 }
 
 LV2_State_Status OrganLv2::restore(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle) {
-
     // What is missing, of another type or not a number keeps its value.
     float values[param::kCount];
     bool anyValue = false;

@@ -8,14 +8,14 @@
 // last seen on the ports, so that a saved session reopens as it sounded.
 #pragma once
 
-#include <atomic>
-#include <cstdint>
-
 #include <lv2/atom/atom.h>
 #include <lv2/atom/forge.h>
 #include <lv2/core/lv2.h>
 #include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
+
+#include <atomic>
+#include <cstdint>
 
 #include "adapter/deferred_reports.h"
 #include "adapter/diagnostics.h"
@@ -30,8 +30,8 @@
 class OrganLv2 : private OrganListener, private HandOver::Follower, public platform::ReportsOutOfMemory {
 public:
     struct Uris {
-        LV2_URID atomSequence, atomFloat, atomInt, atomVector, atomUrid, atomBeatTime, midiEvent, patchSet,
-            patchProperty, patchValue, program, portSteps;
+        LV2_URID atomSequence, atomFloat, atomInt, atomVector, midiEvent, patchSet, patchProperty, patchValue,
+            program, portSteps;
         LV2_URID parameter[param::kCount];
     };
 

@@ -9,7 +9,7 @@
 
 namespace lv2port {
 
-constexpr std::uint32_t kMidiIn = 0;  // atom:Sequence input, midi:MidiEvent
+constexpr std::uint32_t kMidiIn = 0;      // atom:Sequence input, midi:MidiEvent
 constexpr std::uint32_t kManualLeft = 1;  // audio outputs, the VST outputs 0..3
 constexpr std::uint32_t kManualRight = 2;
 constexpr std::uint32_t kPedalLeft = 3;
@@ -19,7 +19,9 @@ constexpr std::uint32_t kControlCount = 74;
 constexpr std::uint32_t kNotify = kFirstControl + kControlCount;  // 79: atom:Sequence output, patch:Set
 constexpr std::uint32_t kPortCount = kNotify + 1;
 
-constexpr std::uint32_t controlPort(int parameter) { return kFirstControl + static_cast<std::uint32_t>(parameter); }
+constexpr std::uint32_t controlPort(int parameter) {
+    return kFirstControl + static_cast<std::uint32_t>(parameter);
+}
 constexpr bool isControlPort(std::uint32_t port) { return port >= kFirstControl && port < kNotify; }
 constexpr int parameterOfPort(std::uint32_t port) { return static_cast<int>(port - kFirstControl); }
 

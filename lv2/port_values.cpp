@@ -30,10 +30,14 @@ bool showsTheStep(int parameter) {
 // The scale of a shown value in its port's unit.
 double shownScale(Display display) {
     switch (display) {
-        case Display::tenths: return 0.1;
-        case Display::hundredths: return 0.01;
-        case Display::thousandths: return 0.001;
-        default: return 1.0;
+        case Display::tenths:
+            return 0.1;
+        case Display::hundredths:
+            return 0.01;
+        case Display::thousandths:
+            return 0.001;
+        default:
+            return 1.0;
     }
 }
 
@@ -42,9 +46,9 @@ PortUnit unitOf(const char* label) {
         const char* label;
         PortUnit unit;
     };
-    static constexpr Entry kUnits[] = {{"Secs", PortUnit::second}, {"Hz", PortUnit::hertz},
+    static constexpr Entry kUnits[] = {{"Secs", PortUnit::second},    {"Hz", PortUnit::hertz},
                                        {"Ms", PortUnit::millisecond}, {"MSec", PortUnit::millisecond},
-                                       {"cents", PortUnit::cent}, {"%", PortUnit::percent}};
+                                       {"cents", PortUnit::cent},     {"%", PortUnit::percent}};
     for (const Entry& entry : kUnits) {
         const char* a = entry.label;
         const char* b = label;
@@ -56,12 +60,15 @@ PortUnit unitOf(const char* label) {
 
 PortKind kindOf(int parameter) {
     switch (params::kParameterRows[parameter].display) {
-        case Display::drawbar: return PortKind::drawbar;
-        case Display::onOff: return PortKind::toggle;
+        case Display::drawbar:
+            return PortKind::drawbar;
+        case Display::onOff:
+            return PortKind::toggle;
         case Display::footage:
         case Display::percussionMode:
         case Display::modulationMode:
-        case Display::wheelSet: return PortKind::named;
+        case Display::wheelSet:
+            return PortKind::named;
         case Display::integer:
         case Display::tenths:
         case Display::hundredths:
@@ -74,11 +81,13 @@ PortKind kindOf(int parameter) {
 
 float valueAt(PortKind kind, int parameter, std::int32_t step) {
     switch (kind) {
-        case PortKind::drawbar: return static_cast<float>(step / 3.0);
+        case PortKind::drawbar:
+            return static_cast<float>(step / 3.0);
         case PortKind::shownValue:
             return static_cast<float>(params::shownValue(parameter, step) *
                                       shownScale(params::kParameterRows[parameter].display));
-        default: return static_cast<float>(step);
+        default:
+            return static_cast<float>(step);
     }
 }
 
@@ -88,7 +97,8 @@ struct Table {
         for (int p = 0; p < param::kCount; ++p) {
             PortInfo& i = info[p];
             i.kind = kindOf(p);
-            i.unit = i.kind == PortKind::shownValue ? unitOf(params::kParameterRows[p].label) : PortUnit::none;
+            i.unit =
+                i.kind == PortKind::shownValue ? unitOf(params::kParameterRows[p].label) : PortUnit::none;
             // The percentage of the one-decimal kind has no label of its own.
             if (i.kind == PortKind::shownValue && params::kParameterRows[p].display == Display::oneDecimal)
                 i.unit = PortUnit::percent;
@@ -138,11 +148,16 @@ const char* stepName(int parameter, std::int32_t step) {
     if (table().info[parameter].kind != PortKind::named || step < 0 || step > param::highestStep(parameter))
         return "";
     switch (params::kParameterRows[parameter].display) {
-        case Display::footage: return kFootageNames[step];
-        case Display::percussionMode: return kPercussionModeNames[step];
-        case Display::modulationMode: return kModulationModeNames[step];
-        case Display::wheelSet: return kWheelSetNames[step];
-        default: return "";
+        case Display::footage:
+            return kFootageNames[step];
+        case Display::percussionMode:
+            return kPercussionModeNames[step];
+        case Display::modulationMode:
+            return kModulationModeNames[step];
+        case Display::wheelSet:
+            return kWheelSetNames[step];
+        default:
+            return "";
     }
 }
 

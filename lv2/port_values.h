@@ -12,11 +12,11 @@
 namespace lv2port {
 
 enum class PortKind : std::uint8_t {
-    drawbar,      // positions 0..8 in thirds
-    step,         // the step itself, lv2:integer
-    named,        // the step itself with a name per step: lv2:integer, lv2:enumeration
-    toggle,       // 0 or 1, lv2:toggled
-    shownValue,   // the shown value in its unit, fixed point scaled
+    drawbar,     // positions 0..8 in thirds
+    step,        // the step itself, lv2:integer
+    named,       // the step itself with a name per step: lv2:integer, lv2:enumeration
+    toggle,      // 0 or 1, lv2:toggled
+    shownValue,  // the shown value in its unit, fixed point scaled
 };
 
 enum class PortUnit : std::uint8_t { none, second, hertz, millisecond, cent, percent };

@@ -63,12 +63,18 @@ std::string quoted(const std::string& text) {
 
 const char* unitUri(lv2port::PortUnit unit) {
     switch (unit) {
-        case lv2port::PortUnit::second: return "units:s";
-        case lv2port::PortUnit::hertz: return "units:hz";
-        case lv2port::PortUnit::millisecond: return "units:ms";
-        case lv2port::PortUnit::cent: return "units:cent";
-        case lv2port::PortUnit::percent: return "units:pc";
-        case lv2port::PortUnit::none: break;
+        case lv2port::PortUnit::second:
+            return "units:s";
+        case lv2port::PortUnit::hertz:
+            return "units:hz";
+        case lv2port::PortUnit::millisecond:
+            return "units:ms";
+        case lv2port::PortUnit::cent:
+            return "units:cent";
+        case lv2port::PortUnit::percent:
+            return "units:pc";
+        case lv2port::PortUnit::none:
+            break;
     }
     return nullptr;
 }
@@ -97,7 +103,8 @@ std::string controlPort(int index) {
     t += "\t\tlv2:index " + std::to_string(lv2port::controlPort(index)) + " ;\n";
     t += "\t\tlv2:symbol \"" + std::string(lv2port::kControlSymbols[index]) + "\" ;\n";
     t += "\t\tlv2:name " + quoted(params::parameterName(index)) + " ;\n";
-    t += "\t\tlv2:default " + integerOrNumber(integer, lv2port::portValue(index, factoryStep(0, index))) + " ;\n";
+    t += "\t\tlv2:default " + integerOrNumber(integer, lv2port::portValue(index, factoryStep(0, index))) +
+         " ;\n";
     t += "\t\tlv2:minimum " + integerOrNumber(integer, info.minimum) + " ;\n";
     t += "\t\tlv2:maximum " + integerOrNumber(integer, info.maximum);
     switch (info.kind) {
@@ -115,8 +122,8 @@ std::string controlPort(int index) {
             break;
         case lv2port::PortKind::drawbar:
             for (int position = 0; position <= 8; ++position)
-                t += " ;\n\t\tlv2:scalePoint [ rdfs:label \"" + std::to_string(position) +
-                     "\" ; rdf:value " + number(lv2port::portValue(index, 3 * position)) + " ]";
+                t += " ;\n\t\tlv2:scalePoint [ rdfs:label \"" + std::to_string(position) + "\" ; rdf:value " +
+                     number(lv2port::portValue(index, 3 * position)) + " ]";
             break;
         case lv2port::PortKind::shownValue:
             if (integer) t += " ;\n\t\tlv2:portProperty lv2:integer";
@@ -140,16 +147,17 @@ bool write(const std::string& folder, const char* name, const std::string& text)
 std::string manifest() {
     const std::string plugin = std::string("<") + lv2port::kPluginUri + ">";
     std::string t = kPrefixes;
-    t += plugin + "\n\ta lv2:Plugin, lv2:InstrumentPlugin ;\n\tlv2:binary <Varnoxel.so> ;\n"
-                  "\trdfs:seeAlso <Varnoxel.ttl> .\n\n";
+    t += plugin +
+         "\n\ta lv2:Plugin, lv2:InstrumentPlugin ;\n\tlv2:binary <Varnoxel.so> ;\n"
+         "\trdfs:seeAlso <Varnoxel.ttl> .\n\n";
     t += std::string("<") + lv2port::kUiUri +
          ">\n\ta ui:X11UI ;\n\tui:binary <VarnoxelUI.so> ;\n"
          "\tlv2:requiredFeature urid:map ;\n"
          "\tlv2:optionalFeature ui:parent, ui:resize, ui:touch ;\n"
          "\tlv2:extensionData ui:idleInterface, ui:showInterface .\n\n";
     for (int program = 0; program < param::kPrograms; ++program)
-        t += presetUri(program) + "\n\ta pset:Preset ;\n\tlv2:appliesTo " + plugin +
-             " ;\n\trdfs:label " + quoted(presetLabel(program)) + " ;\n\trdfs:seeAlso <presets.ttl> .\n\n";
+        t += presetUri(program) + "\n\ta pset:Preset ;\n\tlv2:appliesTo " + plugin + " ;\n\trdfs:label " +
+             quoted(presetLabel(program)) + " ;\n\trdfs:seeAlso <presets.ttl> .\n\n";
     return t;
 }
 
@@ -159,15 +167,31 @@ std::string description() {
                                    std::string("<") + lv2port::kPropertyUriPrefix + "pedals>"};
     std::string t = kPrefixes;
     t.insert(t.size() - 1, "@prefix rdf: <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n");
-    t += groups[0] + "\n\ta pg:OutputGroup, pg:StereoGroup ;\n\tlv2:symbol \"manuals\" ;\n"
-                     "\trdfs:label \"Manuals\" .\n\n";
-    t += groups[1] + "\n\ta pg:OutputGroup, pg:StereoGroup ;\n\tlv2:symbol \"pedals\" ;\n"
-                     "\trdfs:label \"Pedals\" .\n\n";
+    t += groups[0] +
+         "\n\ta pg:OutputGroup, pg:StereoGroup ;\n\tlv2:symbol \"manuals\" ;\n"
+         "\trdfs:label \"Manuals\" .\n\n";
+    t += groups[1] +
+         "\n\ta pg:OutputGroup, pg:StereoGroup ;\n\tlv2:symbol \"pedals\" ;\n"
+         "\trdfs:label \"Pedals\" .\n\n";
     t += std::string("<") + lv2port::kPropertyUriPrefix +
          "program>\n\ta rdf:Property ;\n\trdfs:label \"program\" ;\n"
          "\trdfs:comment \"The current program, 0..31, of a saved state or a preset\" ;\n"
          "\trdfs:range atom:Int .\n\n";
+    // The parameters as properties the plug-in's notify port reports (patch:Set)
+    // when the organ moves them itself: readable, not writable, since the
+    // control ports are how a host sets them.
+    std::string readable;
+    for (int index = 0; index < param::kCount; ++index) {
+        const lv2port::PortInfo info = lv2port::portInfo(index);
+        const std::string property =
+            std::string("<") + lv2port::kPropertyUriPrefix + lv2port::kControlSymbols[index] + ">";
+        t += property + "\n\ta lv2:Parameter ;\n\trdfs:label " + quoted(params::parameterName(index)) +
+             " ;\n\trdfs:range atom:Float ;\n\tlv2:minimum " + number(info.minimum) + " ;\n\tlv2:maximum " +
+             number(info.maximum) + " .\n\n";
+        readable += (index == 0 ? "" : ", ") + property;
+    }
     t += plugin + "\n\ta lv2:Plugin, lv2:InstrumentPlugin, doap:Project ;\n";
+    t += "\tpatch:readable " + readable + " ;\n";
     t += "\tdoap:name \"Varnoxel\" ;\n\tdoap:license <http://opensource.org/licenses/MIT> ;\n";
     t += "\tdoap:maintainer [ foaf:name \"Tallowcrest\" ] ;\n";
     t += "\tlv2:minorVersion 0 ;\n\tlv2:microVersion 0 ;\n";
@@ -209,8 +233,9 @@ std::string presets() {
              std::to_string(program) + " ] ;\n\tlv2:port ";
         for (int index = 0; index < param::kCount; ++index) {
             // Decimals throughout: hosts take a preset's port values as floats.
-            t += std::string(index == 0 ? "" : " , ") + "[\n\t\tlv2:symbol \"" + lv2port::kControlSymbols[index] +
-                 "\" ;\n\t\tpset:value " + number(lv2port::portValue(index, factoryStep(program, index))) + "\n\t]";
+            t += std::string(index == 0 ? "" : " , ") + "[\n\t\tlv2:symbol \"" +
+                 lv2port::kControlSymbols[index] + "\" ;\n\t\tpset:value " +
+                 number(lv2port::portValue(index, factoryStep(program, index))) + "\n\t]";
         }
         t += " .\n\n";
     }
@@ -225,7 +250,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string folder = argv[1];
-    const bool ok = write(folder, "manifest.ttl", manifest()) && write(folder, "Varnoxel.ttl", description()) &&
-                    write(folder, "presets.ttl", presets());
+    const bool ok = write(folder, "manifest.ttl", manifest()) &&
+                    write(folder, "Varnoxel.ttl", description()) && write(folder, "presets.ttl", presets());
     return ok ? 0 : 1;
 }

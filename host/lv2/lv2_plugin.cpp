@@ -1,18 +1,18 @@
 #include "host/lv2/lv2_plugin.h"
 
-#include <algorithm>
-#include <cmath>
-#include <cstring>
-#include <limits>
-
 #include <lv2/atom/util.h>
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/midi/midi.h>
 #include <lv2/parameters/parameters.h>
-#include <lv2/presets/presets.h>
 #include <lv2/port-props/port-props.h>
+#include <lv2/presets/presets.h>
 #include <lv2/units/units.h>
 #include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
 
 namespace host::lv2 {
 namespace {
@@ -188,8 +188,8 @@ void Lv2Plugin::describe() {
         if (LilvScalePoints* points = lilv_port_get_scale_points(plugin_, port)) {
             LILV_FOREACH(scale_points, i, points) {
                 const LilvScalePoint* p = lilv_scale_points_get(points, i);
-                d.scalePoints.push_back({text(lilv_scale_point_get_label(p)),
-                                         numberOr(lilv_scale_point_get_value(p), nan)});
+                d.scalePoints.push_back(
+                    {text(lilv_scale_point_get_label(p)), numberOr(lilv_scale_point_get_value(p), nan)});
             }
             lilv_scale_points_free(points);
             std::sort(d.scalePoints.begin(), d.scalePoints.end(),
@@ -291,7 +291,8 @@ bool Lv2Plugin::instantiate(const InstanceOptions& o, std::string& error) {
     }
     controls_.assign(ports_.size(), 0.0f);
     for (const PortDescription& p : ports_)
-        if (p.kind == PortKind::controlInput) controls_[p.index] = std::isnan(p.defaultValue) ? 0 : p.defaultValue;
+        if (p.kind == PortKind::controlInput)
+            controls_[p.index] = std::isnan(p.defaultValue) ? 0 : p.defaultValue;
     audio_.assign(audioOutputs_.size(), {});
     atoms_.clear();
     atomInputs_.clear();
@@ -299,7 +300,8 @@ bool Lv2Plugin::instantiate(const InstanceOptions& o, std::string& error) {
     audioInputs_.clear();
     for (const PortDescription& p : ports_) {
         if (p.kind == PortKind::atomInput || p.kind == PortKind::atomOutput) {
-            (p.kind == PortKind::atomInput ? atomInputs_ : atomOutputs_).push_back(static_cast<std::uint32_t>(atoms_.size()));
+            (p.kind == PortKind::atomInput ? atomInputs_ : atomOutputs_)
+                .push_back(static_cast<std::uint32_t>(atoms_.size()));
             atoms_.emplace_back(kAtomBufferBytes / 8, 0);
         }
     }
@@ -309,17 +311,25 @@ bool Lv2Plugin::instantiate(const InstanceOptions& o, std::string& error) {
         void* data = nullptr;
         switch (p.kind) {
             case PortKind::controlInput:
-            case PortKind::controlOutput: data = &controls_[p.index]; break;
+            case PortKind::controlOutput:
+                data = &controls_[p.index];
+                break;
             case PortKind::atomInput:
-            case PortKind::atomOutput: data = atoms_[atom++].data(); break;
-            case PortKind::audioOutput: ++audio; break;
-            default: break;
+            case PortKind::atomOutput:
+                data = atoms_[atom++].data();
+                break;
+            case PortKind::audioOutput:
+                ++audio;
+                break;
+            default:
+                break;
         }
         if (data != nullptr) lilv_instance_connect_port(instance_, p.index, data);
     }
     (void)audio;
     clearEvents();
-    const std::size_t first = static_cast<std::size_t>(std::max<std::int32_t>({o.maxBlock, o.nominalBlock, 1}));
+    const std::size_t first =
+        static_cast<std::size_t>(std::max<std::int32_t>({o.maxBlock, o.nominalBlock, 1}));
     // Audio buffers and their connections.
     blockCapacity_ = 0;
     std::size_t need = first;
@@ -327,7 +337,8 @@ bool Lv2Plugin::instantiate(const InstanceOptions& o, std::string& error) {
     for (auto& buffer : audio_) buffer.assign(need, 0.0f);
     std::size_t k = 0;
     for (const PortDescription& p : ports_) {
-        if (p.kind == PortKind::audioOutput) lilv_instance_connect_port(instance_, p.index, audio_[k++].data());
+        if (p.kind == PortKind::audioOutput)
+            lilv_instance_connect_port(instance_, p.index, audio_[k++].data());
         if (p.kind == PortKind::audioInput) {
             audioInputs_.emplace_back(need, 0.0f);
             lilv_instance_connect_port(instance_, p.index, audioInputs_.back().data());
@@ -396,7 +407,8 @@ void Lv2Plugin::run(std::uint32_t frames) {
         for (auto& buffer : audioInputs_) buffer.assign(frames, 0.0f);
         std::size_t in = 0;
         for (const PortDescription& p : ports_) {
-            if (p.kind == PortKind::audioOutput) lilv_instance_connect_port(instance_, p.index, audio_[k++].data());
+            if (p.kind == PortKind::audioOutput)
+                lilv_instance_connect_port(instance_, p.index, audio_[k++].data());
             if (p.kind == PortKind::audioInput)
                 lilv_instance_connect_port(instance_, p.index, audioInputs_[in++].data());
         }

@@ -4,16 +4,16 @@
 // the caller makes every call from one thread.
 #pragma once
 
+#include <lilv/lilv.h>
+#include <lv2/atom/atom.h>
+#include <lv2/options/options.h>
+#include <lv2/urid/urid.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
-
-#include <lilv/lilv.h>
-#include <lv2/atom/atom.h>
-#include <lv2/options/options.h>
-#include <lv2/urid/urid.h>
 
 namespace host::lv2 {
 
@@ -128,9 +128,9 @@ private:
     std::vector<LV2_Feature> features_;
     std::vector<const LV2_Feature*> featurePointers_;
 
-    std::vector<float> controls_;                   // by port index
-    std::vector<std::vector<float>> audio_;         // by audio output
-    std::vector<std::vector<float>> audioInputs_;   // silence
+    std::vector<float> controls_;                    // by port index
+    std::vector<std::vector<float>> audio_;          // by audio output
+    std::vector<std::vector<float>> audioInputs_;    // silence
     std::vector<std::vector<std::uint64_t>> atoms_;  // by atom port, 8-aligned
     std::vector<std::uint32_t> atomInputs_, atomOutputs_;
     std::size_t blockCapacity_ = 0;

@@ -18,13 +18,20 @@ using host::quoteText;
 
 const char* kindName(host::lv2::PortKind kind) {
     switch (kind) {
-        case host::lv2::PortKind::audioInput: return "audio-in";
-        case host::lv2::PortKind::audioOutput: return "audio-out";
-        case host::lv2::PortKind::controlInput: return "control-in";
-        case host::lv2::PortKind::controlOutput: return "control-out";
-        case host::lv2::PortKind::atomInput: return "atom-in";
-        case host::lv2::PortKind::atomOutput: return "atom-out";
-        case host::lv2::PortKind::other: break;
+        case host::lv2::PortKind::audioInput:
+            return "audio-in";
+        case host::lv2::PortKind::audioOutput:
+            return "audio-out";
+        case host::lv2::PortKind::controlInput:
+            return "control-in";
+        case host::lv2::PortKind::controlOutput:
+            return "control-out";
+        case host::lv2::PortKind::atomInput:
+            return "atom-in";
+        case host::lv2::PortKind::atomOutput:
+            return "atom-out";
+        case host::lv2::PortKind::other:
+            break;
     }
     return "other";
 }
@@ -67,7 +74,9 @@ int runInfoLv2(const ToolOptions& options) {
     }
     host::lv2::Lv2Plugin& plugin = *loaded.plugin;
     std::string out;
-    auto line = [&out](const std::string& key, const std::string& value) { out += key + ": " + value + "\n"; };
+    auto line = [&out](const std::string& key, const std::string& value) {
+        out += key + ": " + value + "\n";
+    };
     line("format", "lv2");
     line("uri", quoteText(plugin.uri()));
     line("name", quoteText(plugin.name()));
@@ -94,8 +103,8 @@ int runInfoLv2(const ToolOptions& options) {
         out += "\n";
     }
     for (std::size_t i = 0; i < plugin.presets().size(); ++i)
-        out += "program " + formatInt(static_cast<std::int64_t>(i)) + ": " + quoteText(plugin.presets()[i].label) +
-               " " + plugin.presets()[i].uri + "\n";
+        out += "program " + formatInt(static_cast<std::int64_t>(i)) + ": " +
+               quoteText(plugin.presets()[i].label) + " " + plugin.presets()[i].uri + "\n";
     std::fwrite(out.data(), 1, out.size(), stdout);
     return std::fflush(stdout) == 0 ? 0 : 1;
 }

@@ -2,12 +2,11 @@
 // the ports, their symbols, names, ranges, defaults, properties and scale
 // points, and the presets with every port of each factory program.
 #include <gtest/gtest.h>
+#include <lv2/units/units.h>
 
 #include <cmath>
 #include <cstring>
 #include <map>
-
-#include <lv2/units/units.h>
 
 #include "lv2/organ_ports.h"
 #include "lv2/port_values.h"
@@ -50,10 +49,11 @@ TEST(Lv2Description, PortsAreTheLayoutAndTheParameterModel) {
         EXPECT_EQ(p.defaultValue, lv2port::portValue(i, factoryStep(0, i)));
         EXPECT_EQ(p.toggled, info.kind == lv2port::PortKind::toggle);
         EXPECT_EQ(p.enumeration, info.kind == lv2port::PortKind::named);
-        if (info.kind == lv2port::PortKind::step || info.kind == lv2port::PortKind::named ||
-            info.kind == lv2port::PortKind::toggle)
-            EXPECT_TRUE(p.integer);
-        if (info.kind == lv2port::PortKind::drawbar) EXPECT_FALSE(p.integer);
+        const bool isStep = info.kind == lv2port::PortKind::step || info.kind == lv2port::PortKind::named ||
+                            info.kind == lv2port::PortKind::toggle;
+        if (isStep || info.kind == lv2port::PortKind::drawbar) {
+            EXPECT_EQ(p.integer, isStep);
+        }
         // A named step has its scale point; a shown unit only where the value grows with the step.
         if (info.kind == lv2port::PortKind::named) {
             ASSERT_EQ(p.scalePoints.size(), static_cast<std::size_t>(param::highestStep(i) + 1));
@@ -63,9 +63,8 @@ TEST(Lv2Description, PortsAreTheLayoutAndTheParameterModel) {
                 EXPECT_STRNE(lv2port::stepName(i, step), "");
             }
         }
-        if (!p.unit.empty())
-            for (std::int32_t step = 1; step <= param::highestStep(i); ++step)
-                EXPECT_GT(lv2port::portValue(i, step), lv2port::portValue(i, step - 1));
+        for (std::int32_t step = 1; !p.unit.empty() && step <= param::highestStep(i); ++step)
+            EXPECT_GT(lv2port::portValue(i, step), lv2port::portValue(i, step - 1));
     }
     // The units a musician reads.
     EXPECT_EQ(ports[lv2port::controlPort(param::kUPrcDcy1)].unit, LV2_UNITS__s);
@@ -107,7 +106,8 @@ TEST(Lv2Description, PresetsAreTheFactoryProgramsInOrderWithEveryPort) {
         lilv_state_free(state);
         ASSERT_EQ(values.size(), lv2port::kControlCount);
         for (int i = 0; i < param::kCount; ++i)
-            EXPECT_EQ(lv2port::stepOfPortValue(i, values[lv2port::kControlSymbols[i]]), factoryStep(program, i))
+            EXPECT_EQ(lv2port::stepOfPortValue(i, values[lv2port::kControlSymbols[i]]),
+                      factoryStep(program, i))
                 << lv2port::kControlSymbols[i];
     }
 }

@@ -31,9 +31,21 @@ await() {
 }
 lines() { wc -l <"$work/out"; }
 
-jackd --no-realtime --name "$server" -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
-jackd_pid=$!
-for _ in $(seq 600); do jack_lsp >/dev/null 2>&1 && break; sleep 0.1; done
+# JACK keeps a few servers per user at a time, and other programs of the
+# user may hold them: the server is started again until one is free (up to
+# 120 s).
+for _ in $(seq 240); do
+  jackd --no-realtime --name "$server" -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
+  jackd_pid=$!
+  for _ in $(seq 20); do
+    jack_lsp >/dev/null 2>&1 && break 2
+    kill -0 "$jackd_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill "$jackd_pid" 2>/dev/null; wait "$jackd_pid" 2>/dev/null; jackd_pid=
+  sleep 0.4
+done
+[ -n "$jackd_pid" ] || { echo "jalv_console: no dummy JACK server started within 120 s:" >&2; cat "$work/jackd.log" >&2; exit 1; }
 
 mkfifo "$work/in"
 stdbuf -oL jalv -n "varnoxel-$$" https://varnoxel.org/lv2/organ <"$work/in" >"$work/out" 2>"$work/err" &

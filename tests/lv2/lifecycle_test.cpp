@@ -6,15 +6,15 @@
 // the notify port and the state.
 #include <gtest/gtest.h>
 #include <lv2/atom/forge.h>
-#include <lv2/buf-size/buf-size.h>
 #include <lv2/atom/util.h>
+#include <lv2/buf-size/buf-size.h>
 #include <lv2/midi/midi.h>
 #include <lv2/patch/patch.h>
 #include <lv2/state/state.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
-#include <atomic>
 #include <map>
 #include <thread>
 
@@ -48,8 +48,9 @@ public:
         d = lilv_instance_get_descriptor(instance);
         h = lilv_instance_get_handle(instance);
         for (std::uint32_t i = 0; i < kControls; ++i)
-            controls[i] = lv2port::portValue(static_cast<int>(i),
-                                             params::stepOf(static_cast<int>(i), params::kFactoryPrograms[0].values[i]));
+            controls[i] = lv2port::portValue(
+                static_cast<int>(i),
+                params::stepOf(static_cast<int>(i), params::kFactoryPrograms[0].values[i]));
         for (auto& a : audio) a.assign(8192, 0.0f);
         if (connectNow) connect();
     }
@@ -63,7 +64,8 @@ public:
     void connect() {
         d->connect_port(h, lv2port::kMidiIn, in);
         for (std::uint32_t o = 0; o < 4; ++o) d->connect_port(h, lv2port::kManualLeft + o, audio[o].data());
-        for (std::uint32_t i = 0; i < kControls; ++i) d->connect_port(h, lv2port::kFirstControl + i, &controls[i]);
+        for (std::uint32_t i = 0; i < kControls; ++i)
+            d->connect_port(h, lv2port::kFirstControl + i, &controls[i]);
         d->connect_port(h, lv2port::kNotify, out);
     }
     void activate() {
@@ -97,7 +99,13 @@ public:
         ev.e.body.type = type;
         ev.e.body.size = size;
         std::memcpy(ev.data, bytes, size);
-        lv2_atom_sequence_append_event(reinterpret_cast<LV2_Atom_Sequence*>(in), sizeof in - sizeof(LV2_Atom), &ev.e);
+        // Appended by hand: the buffer is larger than the struct the header names.
+        auto* seq = reinterpret_cast<LV2_Atom_Sequence*>(in);
+        const std::uint32_t at = sizeof(LV2_Atom) + lv2_atom_pad_size(seq->atom.size);
+        const std::uint32_t length = static_cast<std::uint32_t>(sizeof(LV2_Atom_Event)) + size;
+        if (at + length > sizeof in) return;
+        std::memcpy(in + at, &ev, length);
+        seq->atom.size = at - static_cast<std::uint32_t>(sizeof(LV2_Atom)) + lv2_atom_pad_size(length);
     }
     void midi(std::uint32_t frame, std::uint8_t a, std::uint8_t b, std::uint8_t c) {
         const std::uint8_t bytes[3] = {a, b, c};
@@ -110,7 +118,8 @@ public:
         d->run(h, frames);
         if (render) {
             render->resize(4);
-            for (int c = 0; c < 4; ++c) (*render)[c].insert((*render)[c].end(), audio[c].begin(), audio[c].begin() + frames);
+            for (int c = 0; c < 4; ++c)
+                (*render)[c].insert((*render)[c].end(), audio[c].begin(), audio[c].begin() + frames);
         }
         clearInput();
     }
@@ -123,10 +132,13 @@ public:
             const auto* object = reinterpret_cast<const LV2_Atom_Object*>(&ev->body);
             const LV2_Atom* property = nullptr;
             const LV2_Atom* value = nullptr;
-            lv2_atom_object_get(object, map(LV2_PATCH__property), &property, map(LV2_PATCH__value), &value, 0);
+            lv2_atom_object_get(object, map(LV2_PATCH__property), &property, map(LV2_PATCH__value), &value,
+                                0);
             if (object->body.otype != map(LV2_PATCH__Set) || !property || !value) continue;
-            const std::string uri = copy.plugin->urids().unmap(reinterpret_cast<const LV2_Atom_URID*>(property)->body);
-            found[uri.substr(std::strlen(lv2port::kPropertyUriPrefix))] = reinterpret_cast<const LV2_Atom_Float*>(value)->body;
+            const std::string uri =
+                copy.plugin->urids().unmap(reinterpret_cast<const LV2_Atom_URID*>(property)->body);
+            found[uri.substr(std::strlen(lv2port::kPropertyUriPrefix))] =
+                reinterpret_cast<const LV2_Atom_Float*>(value)->body;
         }
         return found;
     }
@@ -142,11 +154,12 @@ public:
         } context{this, &saved};
         state->save(
             h,
-            [](LV2_State_Handle handle, uint32_t key, const void* value, size_t size, uint32_t type, uint32_t) {
+            [](LV2_State_Handle handle, uint32_t key, const void* value, size_t size, uint32_t type,
+               uint32_t) {
                 auto* c = static_cast<Context*>(handle);
                 const auto* bytes = static_cast<const std::uint8_t*>(value);
-                (*c->saved)[c->self->copy.plugin->urids().unmap(key)] = {c->self->copy.plugin->urids().unmap(type),
-                                                                       {bytes, bytes + size}};
+                (*c->saved)[c->self->copy.plugin->urids().unmap(key)] = {
+                    c->self->copy.plugin->urids().unmap(type), {bytes, bytes + size}};
                 return LV2_STATE_SUCCESS;
             },
             &context, LV2_STATE_IS_POD, nullptr);
@@ -160,7 +173,8 @@ public:
         } context{this, &given};
         state->restore(
             h,
-            [](LV2_State_Handle handle, uint32_t key, size_t* size, uint32_t* type, uint32_t* flags) -> const void* {
+            [](LV2_State_Handle handle, uint32_t key, size_t* size, uint32_t* type,
+               uint32_t* flags) -> const void* {
                 auto* c = static_cast<Context*>(handle);
                 auto found = c->given->find(c->self->copy.plugin->urids().unmap(key));
                 if (found == c->given->end()) return nullptr;
@@ -230,10 +244,12 @@ TEST(Lv2Lifecycle, PortsConnectedAfterActivateAndNewBuffersEveryRunSoundTheSame)
         for (auto& b : set) b.assign(512, 0.0f);
     for (int b = 0; b < 40; ++b) {
         // Every run other output buffers, and the inputs copied elsewhere.
-        for (std::uint32_t o = 0; o < 4; ++o) late.d->connect_port(late.h, lv2port::kManualLeft + o, buffers[b % 2][o].data());
+        for (std::uint32_t o = 0; o < 4; ++o)
+            late.d->connect_port(late.h, lv2port::kManualLeft + o, buffers[b % 2][o].data());
         float controls[kControls];
         std::memcpy(controls, late.controls, sizeof controls);
-        for (std::uint32_t i = 0; i < kControls; ++i) late.d->connect_port(late.h, lv2port::kFirstControl + i, &controls[i]);
+        for (std::uint32_t i = 0; i < kControls; ++i)
+            late.d->connect_port(late.h, lv2port::kFirstControl + i, &controls[i]);
         if (b == 0) {
             late.midi(0, 0x90, 60, 100);
             late.midi(17, 0x91, 48, 90);
@@ -243,7 +259,8 @@ TEST(Lv2Lifecycle, PortsConnectedAfterActivateAndNewBuffersEveryRunSoundTheSame)
         late.d->run(late.h, 512);
         late.clear();
         moved.resize(4);
-        for (int o = 0; o < 4; ++o) moved[o].insert(moved[o].end(), buffers[b % 2][o].begin(), buffers[b % 2][o].end());
+        for (int o = 0; o < 4; ++o)
+            moved[o].insert(moved[o].end(), buffers[b % 2][o].begin(), buffers[b % 2][o].end());
     }
     EXPECT_EQ(lv2rig::firstDifference(expected, moved), -1);
 }
@@ -298,7 +315,8 @@ TEST(Lv2Lifecycle, AHundredInstancesAtOnce) {
         raw->run(512);
     }
     // Each its own organ: the same note sounds the same in the first and the last.
-    EXPECT_EQ(std::memcmp(instances[0]->audio[0].data(), instances[99]->audio[0].data(), 512 * sizeof(float)), 0);
+    EXPECT_EQ(std::memcmp(instances[0]->audio[0].data(), instances[99]->audio[0].data(), 512 * sizeof(float)),
+              0);
     float peak = 0;
     for (float x : instances[99]->audio[0]) peak = std::max(peak, std::fabs(x));
     EXPECT_GT(peak, 0.0f);
@@ -307,8 +325,10 @@ TEST(Lv2Lifecycle, AHundredInstancesAtOnce) {
 TEST(Lv2Lifecycle, ABlockLongerThanAnnouncedIsRenderedInPiecesOfTheAnnouncedLength) {
     host::SessionSettings settings;
     settings.blockSize = 256;
-    std::vector<host::TimedMidiEvent> events = {{0, 3, {0x90, 60, 100}}, {700, 3, {0x91, 48, 90}},
-                                                {2047, 3, {0x92, 36, 100}}, {5000, 3, {0x80, 60, 0}}};
+    std::vector<host::TimedMidiEvent> events = {{0, 3, {0x90, 60, 100}},
+                                                {700, 3, {0x91, 48, 90}},
+                                                {2047, 3, {0x92, 36, 100}},
+                                                {5000, 3, {0x80, 60, 0}}};
     const std::uint64_t frames = 4096 * 3;
     // Events inside the long run stay on their frames.
     EXPECT_EQ(lv2rig::firstDifference(lv2rig::renderVst(settings, events, frames),
@@ -327,10 +347,12 @@ TEST(Lv2BadInput, AtomBuffersTooSmallOrOfOtherTypesAreSkipped) {
     const float number = 1.0f;
     for (int b = 0; b < 20; ++b) {
         clean.clear();
-        junk.clear(b % 3 == 0 ? 4 : sizeof junk.out - sizeof(LV2_Atom));  // a notify buffer too small for a header
+        junk.clear(
+            b % 3 == 0 ? 4 : sizeof junk.out - sizeof(LV2_Atom));  // a notify buffer too small for a header
         if (b == 1) {
             clean.midi(10, 0x90, 60, 100);
-            junk.event(3, junk.map(LV2_ATOM__Float), reinterpret_cast<const std::uint8_t*>(&number), sizeof number);
+            junk.event(3, junk.map(LV2_ATOM__Float), reinterpret_cast<const std::uint8_t*>(&number),
+                       sizeof number);
             junk.midi(10, 0x90, 60, 100);
             junk.event(10, midi, longMessage, sizeof longMessage);
             junk.event(11, midi, sysex, sizeof sysex);
@@ -349,7 +371,9 @@ TEST(Lv2BadInput, AtomBuffersTooSmallOrOfOtherTypesAreSkipped) {
             expected[o].insert(expected[o].end(), clean.audio[o].begin(), clean.audio[o].begin() + 512);
             got[o].insert(got[o].end(), junk.audio[o].begin(), junk.audio[o].begin() + 512);
         }
-        if (b % 3 == 0) EXPECT_EQ(reinterpret_cast<LV2_Atom*>(junk.out)->size, 0u);
+        if (b % 3 == 0) {
+            EXPECT_EQ(reinterpret_cast<LV2_Atom*>(junk.out)->size, 0u);
+        }
     }
     EXPECT_EQ(lv2rig::firstDifference(expected, got), -1);
 }
@@ -358,19 +382,20 @@ TEST(Lv2BadInput, PortValuesTakeTheNearestStepAndNotANumberChangesNothing) {
     Raw raw;
     raw.activate();
     raw.clear();
-    raw.controls[0] = 100.0f;              // above the range: the top
-    raw.controls[1] = -3.0f;               // below: the lowest
-    raw.controls[2] = 2.2f;                // between steps: the nearest, 2 1/3
-    raw.controls[20] = NAN;                // kept
-    raw.controls[14] = 1.0f;               // seconds: the nearest decay step
-    raw.controls[40] = 2.6f;               // a named step: 3
-    raw.controls[73] = INFINITY;           // the top
+    raw.controls[0] = 100.0f;     // above the range: the top
+    raw.controls[1] = -3.0f;      // below: the lowest
+    raw.controls[2] = 2.2f;       // between steps: the nearest, 2 1/3
+    raw.controls[20] = NAN;       // kept
+    raw.controls[14] = 1.0f;      // seconds: the nearest decay step
+    raw.controls[40] = 2.6f;      // a named step: 3
+    raw.controls[73] = INFINITY;  // the top
     raw.run(64);
     const Raw::State s = raw.save();
     EXPECT_EQ(raw.savedValue(s, "upper_s1"), 8.0f);
     EXPECT_EQ(raw.savedValue(s, "upper_s3"), 0.0f);
     EXPECT_EQ(raw.savedValue(s, "upper_h1"), lv2port::portValue(2, 7));
-    EXPECT_EQ(raw.savedValue(s, "lower_s1"), lv2port::portValue(20, params::stepOf(20, params::kFactoryPrograms[0].values[20])));
+    EXPECT_EQ(raw.savedValue(s, "lower_s1"),
+              lv2port::portValue(20, params::stepOf(20, params::kFactoryPrograms[0].values[20])));
     EXPECT_EQ(raw.savedValue(s, "vib_mode"), 3.0f);
     EXPECT_EQ(raw.savedValue(s, "tune"), lv2port::portInfo(73).maximum);
     const float decay = raw.savedValue(s, "upper_perc1_decay");
@@ -417,12 +442,12 @@ TEST(Lv2State, MissingExtraAndOutOfRangeValuesAreDefined) {
     const Raw::State before = raw.save();
     Raw::State given;
     const std::string p = lv2port::kPropertyUriPrefix;
-    given[p + "upper_s1"] = {LV2_ATOM__Float, floatBytes(-7.0f)};    // out of range: 0
-    given[p + "tune"] = {LV2_ATOM__Float, floatBytes(NAN)};          // kept
-    given[p + "vib_mode"] = {LV2_ATOM__Int, {1, 0, 0, 0}};           // another type: kept
-    given[p + "lower_s1"] = {LV2_ATOM__Float, {1, 2}};               // too short: kept
-    given[p + "no_such_thing"] = {LV2_ATOM__Float, floatBytes(1.0f)};  // extra: ignored
-    given[p + "program"] = {LV2_ATOM__Int, {40, 0, 0, 0}};           // no such program: kept
+    given[p + "upper_s1"] = {LV2_ATOM__Float, floatBytes(-7.0f)};           // out of range: 0
+    given[p + "tune"] = {LV2_ATOM__Float, floatBytes(NAN)};                 // kept
+    given[p + "vib_mode"] = {LV2_ATOM__Int, {1, 0, 0, 0}};                  // another type: kept
+    given[p + "lower_s1"] = {LV2_ATOM__Float, {1, 2}};                      // too short: kept
+    given[p + "no_such_thing"] = {LV2_ATOM__Float, floatBytes(1.0f)};       // extra: ignored
+    given[p + "program"] = {LV2_ATOM__Int, {40, 0, 0, 0}};                  // no such program: kept
     given[p + "portSteps"] = {LV2_ATOM__Vector, {4, 0, 0, 0, 1, 0, 0, 0}};  // a vector without elements
     raw.restore(given);
     const Raw::State after = raw.save();
@@ -485,6 +510,45 @@ TEST(Lv2Threads, SavingWhileTheAudioRunsAndMovesParameters) {
     }
     audio.join();
     EXPECT_GT(saves, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The configuration file and the debug log lie in the bundle's folder: the
+// skipped events are counted there, when the host next calls outside the
+// audio (here deactivate). (The golden scenarios with configuration files
+// render through the bundle in lv2_same_samples_tests.)
+TEST(Lv2Diagnostics, SkippedEventsGoToTheDebugLogInTheBundle) {
+    host::TempFolder scratch;
+    std::string error;
+    ASSERT_TRUE(scratch.create(error)) << error;
+    {
+        std::FILE* f = std::fopen((scratch.path() + "/Varnoxel.tcv").c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs("CfgFlags 2\n", f);
+        std::fclose(f);
+    }
+    lv2rig::Lv2Copy lv2 = lv2rig::loadLv2(scratch.path() + "/Varnoxel.tcv");
+    host::lv2::InstanceOptions options;
+    ASSERT_TRUE(lv2.plugin->instantiate(options, error)) << error;
+    lv2.plugin->activate();
+    const std::uint8_t longMessage[5] = {0x90, 60, 100, 0x90, 64};
+    const std::uint8_t note[3] = {0x90, 60, 100};
+    lv2.plugin->addMidiEvent(0, longMessage, 5);
+    lv2.plugin->addMidiEvent(1, note, 3);
+    lv2.plugin->addMidiEvent(2, longMessage, 4);
+    lv2.plugin->run(512);
+    lv2.plugin->deactivate();
+    std::FILE* log = std::fopen((lv2.folder->path() + "/Varnoxel.dbg").c_str(), "r");
+    ASSERT_NE(log, nullptr) << "no debug log in the bundle";
+    char line[256] = {};
+    std::string text;
+    while (std::fgets(line, sizeof line, log)) text += line;
+    std::fclose(log);
+    EXPECT_NE(text.find("events skipped: not MIDI, empty or longer than three bytes: 2"), std::string::npos)
+        << text;
 }
 
 }  // namespace

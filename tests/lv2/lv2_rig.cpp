@@ -13,7 +13,8 @@ namespace {
 host::BlockSink into(Render& render) {
     return [&render](const float* const* channels, int frames) {
         if (render.empty()) render.resize(4);
-        for (std::size_t c = 0; c < 4; ++c) render[c].insert(render[c].end(), channels[c], channels[c] + frames);
+        for (std::size_t c = 0; c < 4; ++c)
+            render[c].insert(render[c].end(), channels[c], channels[c] + frames);
         return true;
     };
 }
@@ -61,13 +62,15 @@ Render renderVst(const host::SessionSettings& settings, const std::vector<host::
                  std::uint64_t frames, const std::string& configFile) {
     VstCopy vst = loadVst(configFile);
     Render render;
-    const host::RenderOutcome outcome = host::renderSession(*vst.plugin, settings, events, frames, into(render));
+    const host::RenderOutcome outcome =
+        host::renderSession(*vst.plugin, settings, events, frames, into(render));
     require(outcome.ok, "VST 2 render: " + outcome.error);
     return render;
 }
 
 Render renderLv2(const host::SessionSettings& settings, const std::vector<host::TimedMidiEvent>& events,
-                 std::uint64_t frames, const std::vector<std::uint32_t>& plan, const std::string& configFile) {
+                 std::uint64_t frames, const std::vector<std::uint32_t>& plan,
+                 const std::string& configFile) {
     Lv2Copy lv2 = loadLv2(configFile);
     Render render;
     const host::RenderOutcome outcome =

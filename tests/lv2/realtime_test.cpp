@@ -29,7 +29,8 @@ TEST(Lv2Realtime, RunAllocatesNothingLocksNothingAndCallsNoSystem) {
     // Warm up outside the audit: the host's own first calls.
     p.run(256);
 
-    ASSERT_TRUE(host::heap::interceptorActive() || (std::free(std::malloc(1)), host::heap::interceptorActive()));
+    ASSERT_TRUE(host::heap::interceptorActive() ||
+                (std::free(std::malloc(1)), host::heap::interceptorActive()));
     ASSERT_TRUE(host::audit::locksCounted() || (std::mutex().lock(), host::audit::locksCounted()));
     struct Step {
         std::vector<std::vector<std::uint8_t>> midi;
@@ -39,9 +40,9 @@ TEST(Lv2Realtime, RunAllocatesNothingLocksNothingAndCallsNoSystem) {
     };
     const std::vector<Step> steps = {
         {{{0x90, 60, 100}, {0x91, 48, 90}, {0x92, 36, 100}}, -1, 0, 256},
-        {{{0xB0, 12, 0}, {0xB0, 85, 100}}, -1, 0, 256},  // controllers move a drawbar and the vibrato
-        {{}, 0, 3.0f, 256},                               // a port change
-        {{{0xC0, 9, 0}}, -1, 0, 256},                     // a program change: 74 notifications
+        {{{0xB0, 12, 0}, {0xB0, 85, 100}}, -1, 0, 256},     // controllers move a drawbar and the vibrato
+        {{}, 0, 3.0f, 256},                                 // a port change
+        {{{0xC0, 9, 0}}, -1, 0, 256},                       // a program change: 74 notifications
         {{{0x80, 60, 0}, {0x90, 62, 80}}, 40, 2.0f, 2000},  // longer than announced
         {{}, -1, 0, 0},
     };

@@ -9,13 +9,13 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/organ_parameters.h"
 #include "host/demo_performance.h"
 #include "host/lv2/lv2_session.h"
 #include "host/midi_file.h"
-#include "engine/organ_parameters.h"
 #include "lv2/port_values.h"
-#include "params/parameter_model.h"
 #include "lv2_rig.h"
+#include "params/parameter_model.h"
 
 namespace {
 
@@ -60,8 +60,8 @@ std::vector<Scenario> goldenScenarios() {
             if (option == "--rate") s.settings.sampleRate = static_cast<std::uint32_t>(std::stoul(value));
             if (option == "--program") s.settings.program = std::stoi(value);
             if (option == "--set")
-                s.settings.parameters.push_back(
-                    {std::stoi(value.substr(0, value.find('='))), std::stof(value.substr(value.find('=') + 1))});
+                s.settings.parameters.push_back({std::stoi(value.substr(0, value.find('='))),
+                                                 std::stof(value.substr(value.find('=') + 1))});
         }
         s.events = scheduled(readMidi(fixtures + "/" + midi), s.settings.sampleRate);
         s.frames = host::renderLength(s.events, s.settings.sampleRate, 1.0);
@@ -82,13 +82,15 @@ Scenario blockEdges(int block) {
     s.name = "block_edges";
     const std::uint64_t b = static_cast<std::uint64_t>(block);
     const std::uint64_t at[] = {b * 3, b * 7 - 1, b * 12, b * 20 - 1, std::max<std::uint64_t>(b * 30, 6000)};
-    s.events = {midi(0, 0x90, 60, 100),          midi(at[0], 0x91, 48, 90),       midi(at[1], 0x92, 36, 110),
-                midi(at[1], 0x90, 64, 80),       midi(at[1], 0xB0, 1, 90),         midi(at[2], 0x90, 67, 100),
-                midi(at[2], 0xB0, 7, 100),       midi(at[2], 0xB0, 11, 64),        midi(at[3], 0xC0, 12, 0),
-                midi(at[3], 0x80, 60, 0),        midi(at[4], 0x90, 72, 127),       midi(at[4] + 1, 0xE0, 0, 80),
-                midi(at[4] + 2000, 0x80, 64, 0), midi(at[4] + 2000, 0x81, 48, 0), midi(at[4] + 2001, 0x82, 36, 0)};
-    std::stable_sort(s.events.begin(), s.events.end(),
-                     [](const host::TimedMidiEvent& x, const host::TimedMidiEvent& y) { return x.frame < y.frame; });
+    s.events = {
+        midi(0, 0x90, 60, 100),          midi(at[0], 0x91, 48, 90),       midi(at[1], 0x92, 36, 110),
+        midi(at[1], 0x90, 64, 80),       midi(at[1], 0xB0, 1, 90),        midi(at[2], 0x90, 67, 100),
+        midi(at[2], 0xB0, 7, 100),       midi(at[2], 0xB0, 11, 64),       midi(at[3], 0xC0, 12, 0),
+        midi(at[3], 0x80, 60, 0),        midi(at[4], 0x90, 72, 127),      midi(at[4] + 1, 0xE0, 0, 80),
+        midi(at[4] + 2000, 0x80, 64, 0), midi(at[4] + 2000, 0x81, 48, 0), midi(at[4] + 2001, 0x82, 36, 0)};
+    std::stable_sort(
+        s.events.begin(), s.events.end(),
+        [](const host::TimedMidiEvent& x, const host::TimedMidiEvent& y) { return x.frame < y.frame; });
     s.frames = host::renderLength(s.events, s.settings.sampleRate, 0.5);
     return s;
 }
@@ -110,7 +112,8 @@ std::vector<std::uint32_t> planWithEmptyRuns(int block) {
 void expectSameSamples(Scenario s, int block) {
     s.settings.blockSize = block;
     const Render vst = lv2rig::renderVst(s.settings, s.events, s.frames, s.configFile);
-    const Render lv2 = lv2rig::renderLv2(s.settings, s.events, s.frames, planWithEmptyRuns(block), s.configFile);
+    const Render lv2 =
+        lv2rig::renderLv2(s.settings, s.events, s.frames, planWithEmptyRuns(block), s.configFile);
     ASSERT_EQ(vst.size(), 4u);
     EXPECT_EQ(vst[0].size(), s.frames);
     EXPECT_EQ(lv2rig::firstDifference(vst, lv2), -1) << s.name << " at block size " << block;
@@ -149,13 +152,16 @@ Render vstWithChanges(const Scenario& s, const std::vector<Change>& changes, int
     p.setBlockSize(s.settings.blockSize);
     p.resume();
     Render render(4);
-    std::vector<std::vector<float>> out(4, std::vector<float>(static_cast<std::size_t>(s.settings.blockSize)));
+    std::vector<std::vector<float>> out(4,
+                                        std::vector<float>(static_cast<std::size_t>(s.settings.blockSize)));
     float* outs[4] = {out[0].data(), out[1].data(), out[2].data(), out[3].data()};
     host::BlockEvents blockEvents;
     std::size_t next = 0;
     std::uint64_t block = 0;
-    for (std::uint64_t start = 0; start < s.frames; start += static_cast<std::uint64_t>(s.settings.blockSize), ++block) {
-        const int frames = static_cast<int>(std::min<std::uint64_t>(static_cast<std::uint64_t>(s.settings.blockSize), s.frames - start));
+    for (std::uint64_t start = 0; start < s.frames;
+         start += static_cast<std::uint64_t>(s.settings.blockSize), ++block) {
+        const int frames = static_cast<int>(
+            std::min<std::uint64_t>(static_cast<std::uint64_t>(s.settings.blockSize), s.frames - start));
         if (program >= 0 && block == programBlock) p.setProgram(program);
         // A run's port changes are made in the order of a program load.
         for (int index : param::kLoadOrder)
@@ -163,7 +169,8 @@ Render vstWithChanges(const Scenario& s, const std::vector<Change>& changes, int
                 if (c.block == block && c.parameter == index) p.setParameter(c.parameter, c.vstValue);
         p.processEvents(blockEvents.collect(s.events, next, start, frames));
         p.process(nullptr, outs, frames);
-        for (int c = 0; c < 4; ++c) render[c].insert(render[c].end(), out[c].begin(), out[c].begin() + frames);
+        for (int c = 0; c < 4; ++c)
+            render[c].insert(render[c].end(), out[c].begin(), out[c].begin() + frames);
     }
     p.suspend();
     p.close();
@@ -184,8 +191,10 @@ Render lv2WithChanges(const Scenario& s, const std::vector<Change>& changes,
     Render render(4);
     std::size_t next = 0;
     std::uint64_t block = 0;
-    for (std::uint64_t start = 0; start < s.frames; start += static_cast<std::uint64_t>(s.settings.blockSize), ++block) {
-        const auto frames = static_cast<std::uint32_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(s.settings.blockSize), s.frames - start));
+    for (std::uint64_t start = 0; start < s.frames;
+         start += static_cast<std::uint64_t>(s.settings.blockSize), ++block) {
+        const auto frames = static_cast<std::uint32_t>(
+            std::min<std::uint64_t>(static_cast<std::uint64_t>(s.settings.blockSize), s.frames - start));
         if (atBlock) atBlock(p, block);
         for (const Change& c : changes)
             if (c.block == block) {
@@ -194,9 +203,12 @@ Render lv2WithChanges(const Scenario& s, const std::vector<Change>& changes,
                 p.control(port) = lv2port::portValue(c.parameter, params::stepOf(c.parameter, c.vstValue));
             }
         for (; next < s.events.size() && s.events[next].frame < start + frames; ++next)
-            p.addMidiEvent(static_cast<std::uint32_t>(s.events[next].frame - start), s.events[next].data, s.events[next].size);
+            p.addMidiEvent(static_cast<std::uint32_t>(s.events[next].frame - start), s.events[next].data,
+                           s.events[next].size);
         p.run(frames);
-        for (int c = 0; c < 4; ++c) render[c].insert(render[c].end(), p.audioOutput(static_cast<std::size_t>(c)), p.audioOutput(static_cast<std::size_t>(c)) + frames);
+        for (int c = 0; c < 4; ++c)
+            render[c].insert(render[c].end(), p.audioOutput(static_cast<std::size_t>(c)),
+                             p.audioOutput(static_cast<std::size_t>(c)) + frames);
     }
     p.deactivate();
     return render;
@@ -208,8 +220,8 @@ TEST(LoadsAndChanges, PortChangesSpreadOverRunsAreTheSetterCallsAtThoseBlocks) {
     s.frames = 44100 * 8;
     // Several ports change at one block, one port in two blocks running.
     std::vector<Change> changes = {
-        {20, 40, 1.0f},   {20, 48, 1.0f},  {40, 13, 0.5f},  {40, 10, 0.0f}, {90, 72, 0.6f},
-        {150, 43, 0.25f}, {150, 71, 0.9f}, {200, 73, 0.1f}, {260, 11, 0.3f}, {300, 31, 0.8f},
+        {20, 40, 1.0f},   {20, 48, 1.0f},  {40, 13, 0.5f},  {40, 10, 0.0f},   {90, 72, 0.6f},
+        {150, 43, 0.25f}, {150, 71, 0.9f}, {200, 73, 0.1f}, {260, 11, 0.3f},  {300, 31, 0.8f},
         {300, 60, 1.0f},  {330, 66, 0.2f}, {400, 40, 0.5f}, {401, 40, 0.76f}, {500, 9, 1.0f},
     };
     // Many at one block, the manuals' before the settings they derive from

@@ -36,6 +36,8 @@ OrganLv2::OrganLv2(double sampleRate, const LV2_URID_Map& map, const LV2_Feature
     uris.atomInt = map.map(h, LV2_ATOM__Int);
     uris.atomVector = map.map(h, LV2_ATOM__Vector);
     uris.midiEvent = map.map(h, LV2_MIDI__MidiEvent);
+    uris.atomObject = map.map(h, LV2_ATOM__Object);
+    uris.atomUrid = map.map(h, LV2_ATOM__URID);
     uris.patchSet = map.map(h, LV2_PATCH__Set);
     uris.patchProperty = map.map(h, LV2_PATCH__property);
     uris.patchValue = map.map(h, LV2_PATCH__value);
@@ -192,6 +194,7 @@ void OrganLv2::renderWithMidi(std::uint32_t frames) {
             if (count > 0 && frame >= static_cast<std::int64_t>(start + count) && start + count < frames)
                 break;
             const auto* bytes = reinterpret_cast<const std::uint8_t*>(next + 1);
+            if (next->body.type == uris.atomObject && takePatchSet(next->body)) continue;
             if (next->body.type != uris.midiEvent || next->body.size == 0 || next->body.size > 3) {
                 skipped.fetch_add(1, std::memory_order_relaxed);
                 continue;
@@ -208,6 +211,30 @@ void OrganLv2::renderWithMidi(std::uint32_t frames) {
         }
         start += count;
     } while (start < frames);
+}
+
+// A host or UI that sets one of the parameters as a property: the organ's
+// value moves as by a controller (at the start of the piece being rendered)
+// and the host's port stays where it is; told back on notify.
+bool OrganLv2::takePatchSet(const LV2_Atom& atom) {
+    const auto& object = reinterpret_cast<const LV2_Atom_Object&>(atom);
+    if (atom.size < sizeof(LV2_Atom_Object_Body) || object.body.otype != uris.patchSet) return false;
+    const LV2_Atom* property = nullptr;
+    const LV2_Atom* value = nullptr;
+    lv2_atom_object_get(&object, uris.patchProperty, &property, uris.patchValue, &value, 0);
+    if (property == nullptr || value == nullptr || property->type != uris.atomUrid ||
+        property->size < sizeof(LV2_URID) || value->type != uris.atomFloat || value->size < sizeof(float))
+        return false;
+    const LV2_URID key = reinterpret_cast<const LV2_Atom_URID*>(property)->body;
+    for (int index = 0; index < param::kCount; ++index) {
+        if (uris.parameter[index] != key) continue;
+        const std::int32_t step =
+            lv2port::stepOfPortValue(index, reinterpret_cast<const LV2_Atom_Float*>(value)->body);
+        if (step >= 0) handOver.change(index, params::valueOf(index, step), Work::now);
+        moved.add(index);
+        return true;
+    }
+    return false;
 }
 
 void OrganLv2::writeNotifications(std::uint32_t frames) {

@@ -30,8 +30,8 @@
 class OrganLv2 : private OrganListener, private HandOver::Follower, public platform::ReportsOutOfMemory {
 public:
     struct Uris {
-        LV2_URID atomSequence, atomFloat, atomInt, atomVector, midiEvent, patchSet, patchProperty, patchValue,
-            program, portSteps;
+        LV2_URID atomSequence, atomFloat, atomInt, atomVector, atomObject, atomUrid, midiEvent, patchSet,
+            patchProperty, patchValue, program, portSteps;
         LV2_URID parameter[param::kCount];
     };
 
@@ -73,6 +73,8 @@ private:
     // The block in pieces no longer than the organ's block size, each piece
     // with its MIDI events.
     void renderWithMidi(std::uint32_t frames);
+    // A patch:Set of a parameter's property on the input: true when taken.
+    bool takePatchSet(const LV2_Atom& atom);
     // The patch:Set of every parameter the organ moved, as far as the notify
     // buffer holds them; the rest wait for the next run.
     void writeNotifications(std::uint32_t frames);
@@ -105,9 +107,10 @@ private:
     // comparison; restore makes run look at every port again.
     std::uint32_t lastPortWords[lv2port::kControlCount] = {};
     std::atomic<bool> lookAtEveryPort{true};
-    // Parameters moved by the organ, to be sent; restore asks for all.
+    // Parameters moved by the organ, to be sent; the first run and restore
+    // send all, so that a UI or host learns the organ's values.
     params::ParameterSet moved;
-    std::atomic<bool> notifyAll{false};
+    std::atomic<bool> notifyAll{true};
     std::atomic<std::uint32_t> skipped{0};
     std::uint32_t skippedReported = 0;
     // Whether the organ has run since it was made.

@@ -177,9 +177,10 @@ std::string description() {
          "program>\n\ta rdf:Property ;\n\trdfs:label \"program\" ;\n"
          "\trdfs:comment \"The current program, 0..31, of a saved state or a preset\" ;\n"
          "\trdfs:range atom:Int .\n\n";
-    // The parameters as properties the plug-in's notify port reports (patch:Set)
-    // when the organ moves them itself: readable, not writable, since the
-    // control ports are how a host sets them.
+    // The parameters as properties: the notify port reports them (patch:Set)
+    // when the organ moves them itself, and a patch:Set on the input moves
+    // them as a controller does. Hosts that know them show the organ's own
+    // values beside the ports'.
     std::string readable;
     for (int index = 0; index < param::kCount; ++index) {
         const lv2port::PortInfo info = lv2port::portInfo(index);
@@ -191,7 +192,7 @@ std::string description() {
         readable += (index == 0 ? "" : ", ") + property;
     }
     t += plugin + "\n\ta lv2:Plugin, lv2:InstrumentPlugin, doap:Project ;\n";
-    t += "\tpatch:readable " + readable + " ;\n";
+    t += "\tpatch:writable " + readable + " ;\n";
     t += "\tdoap:name \"Varnoxel\" ;\n\tdoap:license <http://opensource.org/licenses/MIT> ;\n";
     t += "\tdoap:maintainer [ foaf:name \"Tallowcrest\" ] ;\n";
     t += "\tlv2:minorVersion 0 ;\n\tlv2:microVersion 0 ;\n";
@@ -201,7 +202,7 @@ std::string description() {
     t += std::string("\tui:ui <") + lv2port::kUiUri + "> ;\n";
     t += "\tlv2:port [\n";
     t += "\t\ta lv2:InputPort, atom:AtomPort ;\n\t\tatom:bufferType atom:Sequence ;\n"
-         "\t\tatom:supports midi:MidiEvent ;\n\t\tlv2:designation lv2:control ;\n";
+         "\t\tatom:supports midi:MidiEvent, patch:Message ;\n\t\tlv2:designation lv2:control ;\n";
     t += "\t\tlv2:index " + std::to_string(lv2port::kMidiIn) + " ;\n\t\tlv2:symbol \"" +
          lv2port::kMidiInSymbol + "\" ;\n\t\tlv2:name \"MIDI in\"\n";
     const char* audioNames[4] = {"Manuals left", "Manuals right", "Pedals left", "Pedals right"};

@@ -2,6 +2,7 @@
 -- it again:
 --   ardour7-lua ardour_session.lua create DIR NAME [lv2]
 --   ardour7-lua ardour_session.lua reopen DIR NAME [lv2]
+--   ardour7-lua ardour_session.lua roll DIR NAME [lv2]   (plays the first 5 s, then saves)
 -- Ardour finds the Linux VST only through its scanner's cache of the folders
 -- in its Linux VST search path (plugin-path-lxvst in the caller's
 -- configuration), the LV2 bundle through LV2_PATH.
@@ -151,11 +152,25 @@ if mode == "create" then
   build()
   save_and_close()
   make_range_the_session_range(dir .. "/" .. name .. ".ardour")
+elseif mode == "roll" then
+  -- Past the controller (2 s) and the program change (4 s): what the organ
+  -- moved itself is in the plug-in's state, not in Ardour's controls.
+  if not load_session(dir, name) then fail("cannot open the session " .. dir .. "/" .. name) end
+  Session:request_locate(0, false, ARDOUR.LocateTransportDisposition.MustStop, ARDOUR.TransportRequestSource.TRS_UI)
+  ARDOUR.LuaAPI.usleep(200000)
+  Session:request_roll(ARDOUR.TransportRequestSource.TRS_UI)
+  ARDOUR.LuaAPI.usleep(5000000)
+  Session:request_stop(false, false, ARDOUR.TransportRequestSource.TRS_UI)
+  ARDOUR.LuaAPI.usleep(500000)
+  if Session:transport_sample() < 4.5 * rate then
+    fail("the transport stopped at " .. Session:transport_sample() .. ", before the program change")
+  end
+  save_and_close()
 elseif mode == "reopen" then
   if not load_session(dir, name) then fail("cannot open the session " .. dir .. "/" .. name) end
   verify()
   save_and_close()
 else
-  fail("usage: ardour7-lua ardour_session.lua create|reopen DIR NAME")
+  fail("usage: ardour7-lua ardour_session.lua create|reopen|roll DIR NAME [lv2]")
 end
 print("ardour_session: " .. mode .. " done")

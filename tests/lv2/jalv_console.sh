@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The bundle in jalv, headless, on a dummy JACK server of its own: the
 # console (line-buffered, so that its answers can be awaited) lists the 74
-# controls and the 32 presets, sets controls by symbol and by port index, and
+# controls (and the parameters' properties) and the 32 presets, sets controls by symbol and by port index, and
 # takes a preset.
 #   jalv_console.sh BUNDLES-FOLDER
 set -uo pipefail
@@ -56,7 +56,9 @@ await '^tune = '
 
 at=$(lines); echo controls >&3; await '^tune = ' "$at"
 controls=$(tail -n +"$((at + 1))" "$work/out" | grep -cE '^(> )?[a-z0-9_]+ = -?[0-9.]+$')
-[ "$controls" = 74 ] || { echo "jalv_console: $controls controls listed, not 74" >&2; exit 1; }
+# The 74 control ports, then the 74 parameters again as the plug-in's
+# properties (the organ's own values, as its notify port reports them).
+[ "$controls" = 148 ] || { echo "jalv_console: $controls controls listed, not 74 ports and 74 properties" >&2; exit 1; }
 
 at=$(lines); echo "set upper_s1 4" >&3; echo "set 6 2.5" >&3; echo controls >&3
 await '^tune = ' "$at"
@@ -74,4 +76,4 @@ shown=$(tail -n +"$((at + 1))" "$work/out")
 echo "$shown" | grep -q 'upper_s3 = 7.000000' && echo "$shown" | grep -q 'upper_h2 = 5.000000' ||
   { echo "jalv_console: the preset's port values are not shown" >&2; echo "$shown" >&2; exit 1; }
 kill -0 "$jalv_pid" || { echo "jalv_console: jalv ended" >&2; exit 1; }
-echo "jalv_console: 74 controls, set by symbol and index, 32 presets, a preset's port values"
+echo "jalv_console: 74 controls and their properties, set by symbol and index, 32 presets, a preset's port values"

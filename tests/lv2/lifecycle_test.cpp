@@ -93,7 +93,7 @@ public:
     void event(std::uint32_t frame, LV2_URID type, const std::uint8_t* bytes, std::uint32_t size) {
         struct {
             LV2_Atom_Event e;
-            std::uint8_t data[16];
+            std::uint8_t data[64];
         } ev{};
         ev.e.time.frames = frame;
         ev.e.body.type = type;
@@ -549,6 +549,42 @@ TEST(Lv2Diagnostics, SkippedEventsGoToTheDebugLogInTheBundle) {
     std::fclose(log);
     EXPECT_NE(text.find("events skipped: not MIDI, empty or longer than three bytes: 2"), std::string::npos)
         << text;
+}
+
+}  // namespace
+
+namespace {
+
+// A patch:Set of a parameter's property on the input moves the organ's value
+// as a controller does: the port stays, the state and notify follow.
+TEST(Lv2Notify, APatchSetOnTheInputMovesTheParameterAndIsToldBack) {
+    Raw raw;
+    raw.activate();
+    raw.clear();
+    raw.run(64);  // the first run tells every value
+    EXPECT_EQ(raw.notifications().size(), kControls);
+    struct {
+        LV2_Atom_Event event;
+        std::uint8_t body[128];
+    } message{};
+    LV2_Atom_Forge forge;
+    lv2_atom_forge_init(&forge, raw.copy.plugin->urids().mapFeature());
+    lv2_atom_forge_set_buffer(&forge, message.body, sizeof message.body);
+    LV2_Atom_Forge_Frame frame;
+    lv2_atom_forge_object(&forge, &frame, 0, raw.map(LV2_PATCH__Set));
+    lv2_atom_forge_key(&forge, raw.map(LV2_PATCH__property));
+    lv2_atom_forge_urid(&forge, raw.map((std::string(lv2port::kPropertyUriPrefix) + "vib_mode").c_str()));
+    lv2_atom_forge_key(&forge, raw.map(LV2_PATCH__value));
+    lv2_atom_forge_float(&forge, 1.0f);
+    lv2_atom_forge_pop(&forge, &frame);
+    const auto* atom = reinterpret_cast<const LV2_Atom*>(message.body);
+    raw.clearInput();
+    raw.event(5, atom->type, message.body + sizeof(LV2_Atom), atom->size);
+    raw.run(64);
+    const auto told = raw.notifications();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told.at("vib_mode"), 1.0f);
+    EXPECT_EQ(raw.savedValue(raw.save(), "vib_mode"), 1.0f);
 }
 
 }  // namespace

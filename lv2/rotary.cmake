@@ -16,7 +16,7 @@ set_target_properties(VarnoxelRotaryLv2 PROPERTIES LINK_DEPENDS ${CMAKE_CURRENT_
 # The description, made from the control table by a program of the build
 # host.
 add_executable(varnoxel-rotary-lv2-ttl ${CMAKE_CURRENT_LIST_DIR}/rotary_ttl.cpp)
-target_link_libraries(varnoxel-rotary-lv2-ttl PRIVATE varnoxel_rotary_lv2)
+target_link_libraries(varnoxel-rotary-lv2-ttl PRIVATE varnoxel_rotary_lv2 varnoxel_version)
 add_custom_command(OUTPUT ${VARNOXEL_ROTARY_BUNDLE}/manifest.ttl ${VARNOXEL_ROTARY_BUNDLE}/VarnoxelRotary.ttl
                    COMMAND ${CMAKE_COMMAND} -E make_directory ${VARNOXEL_ROTARY_BUNDLE}
                    COMMAND varnoxel-rotary-lv2-ttl ${VARNOXEL_ROTARY_BUNDLE}

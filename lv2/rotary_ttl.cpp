@@ -72,7 +72,8 @@ std::string describe() {
     t += "    a lv2:Plugin, lv2:SpatialPlugin, doap:Project ;\n";
     t += "    doap:name \"Varnoxel Rotary\" ;\n";
     t += "    doap:maintainer [ a foaf:Person ; foaf:name \"Tallowcrest\" ] ;\n";
-    t += "    lv2:minorVersion 0 ;\n    lv2:microVersion 0 ;\n";
+    t += "    lv2:minorVersion " + std::to_string(VARNOXEL_VERSION_MINOR) + " ;\n    lv2:microVersion " +
+         std::to_string(VARNOXEL_VERSION_PATCH) + " ;\n";
     t += "    lv2:requiredFeature urid:map ;\n";
     t += "    lv2:optionalFeature lv2:hardRTCapable ;\n";
     t += "    lv2:port [\n";

@@ -195,7 +195,8 @@ std::string description() {
     t += "\tpatch:writable " + readable + " ;\n";
     t += "\tdoap:name \"Varnoxel\" ;\n\tdoap:license <http://opensource.org/licenses/MIT> ;\n";
     t += "\tdoap:maintainer [ foaf:name \"Tallowcrest\" ] ;\n";
-    t += "\tlv2:minorVersion 0 ;\n\tlv2:microVersion 0 ;\n";
+    t += "\tlv2:minorVersion " + std::to_string(VARNOXEL_VERSION_MINOR) + " ;\n\tlv2:microVersion " +
+         std::to_string(VARNOXEL_VERSION_PATCH) + " ;\n";
     t += "\tlv2:requiredFeature urid:map ;\n\tlv2:optionalFeature lv2:hardRTCapable, opts:options ;\n";
     t += "\topts:supportedOption param:sampleRate, bufsz:maxBlockLength, bufsz:nominalBlockLength ;\n";
     t += "\tlv2:extensionData state:interface ;\n";

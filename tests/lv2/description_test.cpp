@@ -1,6 +1,6 @@
 // The bundle's description, as lilv reads it, against the parameter model:
 // the ports, their symbols, names, ranges, defaults, properties and scale
-// points, and the presets with every port of each factory program.
+// points, the version, and the presets with every port of each factory program.
 #include <gtest/gtest.h>
 #include <lv2/units/units.h>
 
@@ -12,6 +12,7 @@
 #include "lv2/port_values.h"
 #include "lv2_rig.h"
 #include "params/factory_programs.h"
+#include "tests/support/lv2_version.h"
 
 namespace {
 
@@ -28,6 +29,7 @@ TEST(Lv2Description, PortsAreTheLayoutAndTheParameterModel) {
     ASSERT_EQ(ports.size(), lv2port::kPortCount);
     EXPECT_EQ(lv2.plugin->uri(), lv2port::kPluginUri);
     EXPECT_EQ(lv2.plugin->requiredFeatures(), std::vector<std::string>{LV2_URID__map});
+    lv2version::expectProjectVersion(lv2.plugin->world(), lv2.plugin->plugin());
     EXPECT_EQ(ports[lv2port::kMidiIn].kind, PortKind::atomInput);
     EXPECT_EQ(ports[lv2port::kMidiIn].symbol, "midi_in");
     EXPECT_EQ(ports[lv2port::kNotify].kind, PortKind::atomOutput);

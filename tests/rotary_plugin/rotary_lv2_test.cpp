@@ -15,6 +15,7 @@
 
 #include "lv2/rotary_ports.h"
 #include "rotary/parameters.h"
+#include "tests/support/lv2_version.h"
 #include "tests/rotary_plugin/rotary_rig.h"
 
 namespace {
@@ -125,6 +126,7 @@ TEST(RotaryLv2, TheDescriptionIsTheControlTable) {
     EXPECT_EQ(lilv_plugin_get_num_ports(rig.plugin), lv2rotary::kFirstControl + rotary::kNumParams)
         << "a latency port only when the core has latency";
     EXPECT_FALSE(lilv_plugin_has_latency(rig.plugin));
+    lv2version::expectProjectVersion(rig.world, rig.plugin);
     for (int i = 0; i < rotary::kNumParams; ++i) {
         const rotary::ParamInfo& info = rotary::paramInfo(i);
         const LilvPort* port = lilv_plugin_get_port_by_index(rig.plugin, lv2rotary::controlPort(i));

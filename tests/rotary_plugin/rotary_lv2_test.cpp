@@ -15,8 +15,8 @@
 
 #include "lv2/rotary_ports.h"
 #include "rotary/parameters.h"
-#include "tests/support/lv2_version.h"
 #include "tests/rotary_plugin/rotary_rig.h"
+#include "tests/support/lv2_version.h"
 
 namespace {
 

@@ -14,9 +14,10 @@ inline int versionNumber(LilvWorld* world, const LilvPlugin* plugin, const char*
     LilvNode* property = lilv_new_uri(world, predicate);
     LilvNodes* values = lilv_plugin_get_value(plugin, property);
     lilv_node_free(property);
-    const int number = values && lilv_nodes_size(values) == 1 && lilv_node_is_int(lilv_nodes_get_first(values))
-                           ? lilv_node_as_int(lilv_nodes_get_first(values))
-                           : -1;
+    const int number =
+        values && lilv_nodes_size(values) == 1 && lilv_node_is_int(lilv_nodes_get_first(values))
+            ? lilv_node_as_int(lilv_nodes_get_first(values))
+            : -1;
     lilv_nodes_free(values);
     return number;
 }

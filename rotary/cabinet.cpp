@@ -35,6 +35,13 @@ constexpr double kHornSplit = 2000.0;
 constexpr double kHornLowBackDb = -2.0;
 constexpr double kHornHighBackDb = -13.0;
 constexpr double kDrumBackDb = -3.5;
+// The microphones' level, under the output level. Through the rotors and
+// the microphones a sound loses about 1.5 dB (what the horn loses pointing
+// away outweighs its reflection and the nearer microphone), and the preamp's
+// make-up adds 3.3 dB at its default drive: without this the cabinet at its
+// default settings would play 2 dB louder than its input, a jump in level
+// where it is inserted or bypassed.
+constexpr double kMicTrimDb = -2.0;
 
 constexpr double kGlideTime = 0.01;     // s, levels (each of two steps)
 constexpr double kGeometryTime = 0.03;  // s, microphone distance and angle (each of two steps)
@@ -221,7 +228,7 @@ void Cabinet::State::apply(int index) {
             drumLevel.target = rmath::gainFromDb(v);
             break;
         case kOutputLevel:
-            outputLevel.target = rmath::gainFromDb(v);
+            outputLevel.target = rmath::gainFromDb(v + kMicTrimDb);
             break;
         case kMicDistance:
             micDistance.target = v * 0.01;

@@ -1,6 +1,6 @@
 // The cabinet's sound: the crossover's separation of the rotors, the floor
-// of the Doppler read, no DC, width 0 as mono, and every control change and
-// the bypass without a step.
+// of the Doppler read, no DC, the loudness at the default settings, width 0
+// as mono, and every control change and the bypass without a step.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -142,6 +142,53 @@ TEST(RotarySound, NoDcAtTheOutput) {
         }
     }
 }
+
+// At the default settings (the preamp driven a little) the cabinet plays
+// about as loud as its input, at either speed: inserting or bypassing it
+// does not jump in level. RMS over whole seconds once the rotors turn.
+struct LoudnessCase {
+    const char* name;
+    std::vector<std::pair<double, double>> partials;  // Hz, amplitude
+    int speed;
+};
+
+class Loudness : public ::testing::TestWithParam<LoudnessCase> {};
+
+TEST_P(Loudness, NearTheInputsAtTheDefaults) {
+    const LoudnessCase& k = GetParam();
+    const long long frames = static_cast<long long>(10 * kRate), from = static_cast<long long>(4 * kRate);
+    std::vector<float> x(static_cast<std::size_t>(frames), 0.0f);
+    for (const auto& [hz, amplitude] : k.partials) {
+        const std::vector<float> p = sine(hz, amplitude, frames);
+        for (std::size_t i = 0; i < x.size(); ++i) x[i] += p[i];
+    }
+    Cabinet c;
+    c.setParameter(kSpeed, static_cast<float>(k.speed));
+    c.reset();
+    const Stereo out = render(c, x, x, {});
+    double in = 0.0, wet = 0.0;
+    for (long long i = from; i < frames; ++i) {
+        in += 2.0 * x[i] * x[i];
+        wet +=
+            static_cast<double>(out.left[i]) * out.left[i] + static_cast<double>(out.right[i]) * out.right[i];
+    }
+    const double gain = 10.0 * std::log10(wet / in);
+    std::printf("loudness %s: %+.2f dB\n", k.name, gain);
+    EXPECT_NEAR(gain, 0.0, 1.5) << k.name;
+}
+
+const std::vector<std::pair<double, double>> kMix = {{110.0, 0.2},  {220.0, 0.2},   {659.3, 0.15},
+                                                     {1661.2, 0.1}, {3322.4, 0.05}, {5003.0, 0.03}};
+INSTANTIATE_TEST_SUITE_P(Inputs, Loudness,
+                         ::testing::Values(LoudnessCase{"sine_100_slow", {{100.0, 0.5}}, kSlow},
+                                           LoudnessCase{"sine_1k_slow", {{1000.0, 0.5}}, kSlow},
+                                           LoudnessCase{"sine_5k_slow", {{5000.0, 0.5}}, kSlow},
+                                           LoudnessCase{"mix_slow", kMix, kSlow},
+                                           LoudnessCase{"sine_100_fast", {{100.0, 0.5}}, kFast},
+                                           LoudnessCase{"sine_1k_fast", {{1000.0, 0.5}}, kFast},
+                                           LoudnessCase{"sine_5k_fast", {{5000.0, 0.5}}, kFast},
+                                           LoudnessCase{"mix_fast", kMix, kFast}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Microphone angle 0: both microphones stand in one place, so the channels
 // are the same samples; any other angle gives two.

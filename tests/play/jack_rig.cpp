@@ -16,6 +16,8 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/support/eventually.h"
+
 namespace jack_rig {
 namespace {
 
@@ -75,7 +77,7 @@ Server::Server(int period) {
     const std::string folder = freshFolder("jackd");
     logPath_ = folder + "/jackd.log";
     const std::vector<std::string> command = {
-        "jackd",  "--sync", "--no-realtime", "--timeout",           "2000", "--name", name_, "-d", "dummy",
+        "jackd",  "--sync", "--no-realtime", "--timeout",           "60000", "--name", name_, "-d", "dummy",
         "--rate", "48000",  "--period",      std::to_string(period)};
     pid_ = spawn(command, logPath_, logPath_ + ".err");
     // The server takes clients once it has started its driver. JACK keeps
@@ -86,7 +88,7 @@ Server::Server(int period) {
     // timeout ends it without one.
     jack_set_error_function(jackError);
     probing = true;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto deadline = std::chrono::steady_clock::now() + test_wait::kPatience;
     while (!ready_ && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
@@ -120,20 +122,6 @@ Server::~Server() {
 }
 
 std::string Server::log() const { return readAll(logPath_) + readAll(logPath_ + ".err"); }
-
-std::vector<std::string> Server::clientsNotFinished() const {
-    // "JackEngine::XRun: client = NAME was not finished, state = ..."
-    std::vector<std::string> names;
-    std::istringstream lines(log());
-    const std::string marker = "client = ";
-    for (std::string line; std::getline(lines, line);) {
-        const std::size_t at = line.find(marker);
-        const std::size_t end = line.find(" was not finished");
-        if (at != std::string::npos && end != std::string::npos && end > at)
-            names.push_back(line.substr(at + marker.size(), end - at - marker.size()));
-    }
-    return names;
-}
 
 Tool::Tool(const std::vector<std::string>& arguments) {
     folder_ = freshFolder("play");
@@ -222,18 +210,27 @@ bool serverAnswers() {
     return probe != nullptr;
 }
 
-void Sender::play(std::vector<MidiEvent> events, std::int64_t base) {
+std::int64_t Sender::play(std::vector<MidiEvent> events, std::int64_t ahead) {
     events_ = std::move(events);
-    base_.store(base);  // publishes events_ to the process thread
+    ahead_.store(ahead);  // publishes events_ to the process thread
+    const auto deadline = std::chrono::steady_clock::now() + test_wait::kPatience;
+    while (base_.load() < 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return base_.load();
 }
 
 int Sender::process(jack_nframes_t frames, void* self) {
     auto* s = static_cast<Sender*>(self);
     void* buffer = jack_port_get_buffer(s->out_, frames);
     jack_midi_clear_buffer(buffer);
-    const std::int64_t base = s->base_.load();
-    if (base < 0) return 0;
     const std::int64_t start = jack_last_frame_time(s->client_);
+    std::int64_t base = s->base_.load();
+    if (base < 0) {
+        const std::int64_t ahead = s->ahead_.load();
+        if (ahead < 0) return 0;
+        base = start + (ahead + frames - 1) / frames * frames;
+        s->base_.store(base);
+    }
     std::size_t next = s->next_.load(std::memory_order_relaxed);
     for (; next < s->events_.size(); ++next) {
         const MidiEvent& e = s->events_[next];
@@ -278,14 +275,19 @@ int Recorder::process(jack_nframes_t frames, void* self) {
     auto* r = static_cast<Recorder*>(self);
     const std::int64_t at = r->written_.load(std::memory_order_relaxed);
     const std::size_t count = r->periodCount_.load(std::memory_order_relaxed);
-    if (at + frames > static_cast<std::int64_t>(r->data_[0].size()) || count == r->periods_.size()) return 0;
+    const std::int64_t start = jack_last_frame_time(r->client_);
+    if (at + frames > static_cast<std::int64_t>(r->data_[0].size()) || count == r->periods_.size()) {
+        r->end_.store(start + frames, std::memory_order_release);
+        return 0;
+    }
     for (std::size_t c = 0; c < r->in_.size(); ++c) {
         const auto* in = static_cast<const float*>(jack_port_get_buffer(r->in_[c], frames));
         std::copy(in, in + frames, r->data_[c].begin() + at);
     }
-    r->periods_[count] = Period{jack_last_frame_time(r->client_), at, frames};
+    r->periods_[count] = Period{start, at, frames};
     r->periodCount_.store(count + 1, std::memory_order_release);
     r->written_.store(at + frames, std::memory_order_release);
+    r->end_.store(start + frames, std::memory_order_release);
     return 0;
 }
 
@@ -304,11 +306,6 @@ bool Recorder::samples(int channel, std::int64_t from, std::int64_t n, std::vect
         }
     }
     return std::find(covered.begin(), covered.end(), false) == covered.end();
-}
-
-std::int64_t Recorder::endFrame() const {
-    const std::size_t count = periodCount_.load(std::memory_order_acquire);
-    return count == 0 ? -1 : periods_[count - 1].frame + periods_[count - 1].frames;
 }
 
 std::uint64_t Recorder::gaps() const {

@@ -77,7 +77,7 @@ Server::Server(int period) {
     const std::string folder = freshFolder("jackd");
     logPath_ = folder + "/jackd.log";
     const std::vector<std::string> command = {
-        "jackd",  "--sync", "--no-realtime", "--timeout",           "60000", "--name", name_, "-d", "dummy",
+        "jackd",  "--sync", "--no-realtime", "--timeout",           "10000", "--name", name_, "-d", "dummy",
         "--rate", "48000",  "--period",      std::to_string(period)};
     pid_ = spawn(command, logPath_, logPath_ + ".err");
     // The server takes clients once it has started its driver. JACK keeps
@@ -131,9 +131,12 @@ Tool::Tool(const std::vector<std::string>& arguments) {
 }
 
 Tool::~Tool() {
+    // A stop the tool answers by leaving the server cleanly. Killed instead,
+    // it would leave its client in the synchronous graph, which holds every
+    // cycle for the server's client timeout until the server sees it gone.
     if (!exited()) {
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
+        kill(pid_, SIGTERM);
+        wait(test_wait::kPatience);
     }
     fs::remove_all(folder_);
 }

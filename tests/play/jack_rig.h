@@ -7,10 +7,13 @@
 // The server runs synchronously (-S): every cycle waits until every client
 // has run, in the order of the connections, so the sender's events reach
 // the tool in the period they were written for and the recorder gets the
-// tool's output of that same period, whatever the machine's load. (Its
-// client timeout is far above any period's work, so that a loaded machine
-// never makes it give up on a client.) How long the cycles take is not the
-// tests' business: that is measured by the benchmarks.
+// tool's output of that same period, whatever the machine's load. Its
+// client timeout, 10 s, is thousands of periods' work and five times the
+// longest wait of the tool's own (a period change it waits 2 s for), so that
+// a loaded machine does not make it give up on a client, and short enough
+// that a killed client holds the graph for no longer than a test's patience.
+// How long the cycles take is not the tests' business: the benchmarks
+// measure that.
 #pragma once
 
 #include <jack/jack.h>

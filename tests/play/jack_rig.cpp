@@ -76,10 +76,10 @@ Server::Server(int period) {
     setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
     const std::string folder = freshFolder("jackd");
     logPath_ = folder + "/jackd.log";
-    const std::vector<std::string> command = {
+    command_ = {
         "jackd",  "--sync", "--no-realtime", "--timeout",           "10000", "--name", name_, "-d", "dummy",
         "--rate", "48000",  "--period",      std::to_string(period)};
-    pid_ = spawn(command, logPath_, logPath_ + ".err");
+    pid_ = spawn(command_, logPath_, logPath_ + ".err");
     // The server takes clients once it has started its driver. JACK keeps
     // at most eight servers of a user at a time, other programs' included:
     // when that many run, the start is tried again for a while. Within a
@@ -95,7 +95,7 @@ Server::Server(int period) {
             pid_ = -1;
             if (log().find("Too many servers already active") == std::string::npos) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
-            pid_ = spawn(command, logPath_, logPath_ + ".err");
+            pid_ = spawn(command_, logPath_, logPath_ + ".err");
             continue;
         }
         jack_client_t* probe = openClient("varnoxel-test-probe");
@@ -108,9 +108,15 @@ Server::Server(int period) {
 }
 
 void Server::stop() {
+    int status = 0;
     if (pid_ > 0) {
         kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
+        waitpid(pid_, &status, 0);
+        // Stopped while a client leaves, jackd can die of SIGPIPE, writing
+        // to that client's socket, before it takes its name out of JACK's
+        // registry of servers; the entry would hold one of the eight places
+        // for good.
+        leftEntry_ = leftEntry_ || WIFSIGNALED(status);
     }
     pid_ = -1;
     ready_ = false;
@@ -118,6 +124,19 @@ void Server::stop() {
 
 Server::~Server() {
     stop();
+    // JACK gives a dead server's entry back to the next server of the same
+    // name: one started and stopped with no clients leaves cleanly. It is
+    // looked for by another process (jack_lsp), since this one's clients of
+    // the dead server may have left libjack's state behind.
+    if (leftEntry_) {
+        pid_ = spawn(command_, logPath_, logPath_ + ".err");
+        const std::string lsp = "JACK_DEFAULT_SERVER='" + name_ + "' jack_lsp >/dev/null 2>&1";
+        test_wait::eventually(
+            [&] { return waitpid(pid_, nullptr, WNOHANG) == pid_ || std::system(lsp.c_str()) == 0; },
+            "a server to take back the registry entry");
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+    }
     fs::remove_all(fs::path(logPath_).parent_path());
 }
 

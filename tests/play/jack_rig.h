@@ -46,8 +46,10 @@ public:
 private:
     std::string name_;
     std::string logPath_;
+    std::vector<std::string> command_;
     pid_t pid_ = -1;
     bool ready_ = false;
+    bool leftEntry_ = false;
 };
 
 // varnoxel-host, started with the arguments, its output in files.

@@ -1,5 +1,9 @@
-// Render cost per frame of the engine scenarios, with frames per second and
-// the real-time factor at 44100 Hz.
+// Render cost per frame of the engine scenarios, with frames per second, the
+// real-time factor at 44100 Hz, and the share of a period (a block of 256
+// frames) that rendering it takes: its mean and its largest, the figure a
+// live host's callback must keep under 100 % (`varnoxel-host play --verbose`
+// prints the same for its own periods). Quoted with the machine's load,
+// which moves them: they are measurements, not tests.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -11,9 +15,19 @@ namespace {
 void renderScenario(benchmark::State& state, const std::string& scenario) {
     BenchOrgan organ(scenario);
     const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) organ.renderBlock();
+    double longest = 0;
+    for (auto _ : state) {
+        const auto blockStart = std::chrono::steady_clock::now();
+        organ.renderBlock();
+        const double took =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - blockStart).count();
+        longest = took > longest ? took : longest;
+    }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const double frames = static_cast<double>(state.iterations()) * BenchOrgan::kBlock;
+    const double period = BenchOrgan::kBlock / BenchOrgan::kSampleRate;
+    state.counters["period %"] = 100.0 * seconds / (static_cast<double>(state.iterations()) * period);
+    state.counters["max period %"] = 100.0 * longest / period;
     state.counters["frames/s"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
     state.counters["realtime x"] =
         benchmark::Counter(frames / BenchOrgan::kSampleRate, benchmark::Counter::kIsRate);

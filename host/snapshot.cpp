@@ -10,8 +10,10 @@ namespace {
 // hosts send an open editor.
 constexpr auto kIdlePause = std::chrono::milliseconds(10);
 // How long a press may take to reach the plug-in's window and come back as
-// its edit notification.
-constexpr auto kAnswerTimeout = std::chrono::seconds(5);
+// its edit notification, or the window's picture to settle: a real run takes
+// milliseconds; the limit only keeps an editor that never answers from
+// hanging the command, and lies far above what a loaded machine needs.
+constexpr auto kAnswerTimeout = std::chrono::seconds(60);
 // Steps of a drag, each followed by idle calls, as a hand moves.
 constexpr int kDragSteps = 12;
 // Idle calls after each action, for the last redraw to reach the screen.
@@ -36,7 +38,8 @@ bool click(PluginInstance& plugin, EditorWindow& window, TabPoint at, std::strin
         return false;
     }
     if (!waitForEndEdit(plugin, window, before)) {
-        error = "the editor did not answer a click at " + std::to_string(at.x) + "," + std::to_string(at.y);
+        error = "the editor did not answer a click at " + std::to_string(at.x) + "," + std::to_string(at.y) +
+                " in " + std::to_string(kAnswerTimeout.count()) + " s";
         return false;
     }
     return true;
@@ -58,7 +61,7 @@ bool drag(PluginInstance& plugin, EditorWindow& window, const int from[2], const
     }
     if (!waitForEndEdit(plugin, window, before)) {
         error = "the editor did not answer a drag from " + std::to_string(from[0]) + "," +
-                std::to_string(from[1]);
+                std::to_string(from[1]) + " in " + std::to_string(kAnswerTimeout.count()) + " s";
         return false;
     }
     return true;
@@ -68,13 +71,14 @@ bool drag(PluginInstance& plugin, EditorWindow& window, const int from[2], const
 // own connection (or at paint time), which may trail our idle call.
 bool steadyPicture(PluginInstance& plugin, EditorWindow& window, RgbImage& picture, std::string& error) {
     RgbImage previous;
-    for (int attempt = 0; attempt < 20; ++attempt) {
+    const auto deadline = std::chrono::steady_clock::now() + kAnswerTimeout;
+    for (int attempt = 0; std::chrono::steady_clock::now() < deadline; ++attempt) {
         idleEditor(plugin, window);
         if (!window.capture(picture, error)) return false;
         if (attempt > 0 && picture == previous) return true;
         previous = std::move(picture);
     }
-    error = "the window did not stop changing";
+    error = "the window did not stop changing in " + std::to_string(kAnswerTimeout.count()) + " s";
     return false;
 }
 

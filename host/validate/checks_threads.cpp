@@ -40,10 +40,20 @@ void checkThreads(CheckContext& c) {
         rig->render(256);
     });
 
+    // Changes go on for the check's time and until the audio thread has
+    // rendered enough blocks against them, however slowly a loaded machine
+    // lets it: the time is the check's reach, not a pace it must keep. The
+    // second limit is only there so that a hung audio thread fails the
+    // check; no real run comes near it.
+    constexpr long kEnoughBlocks = 10;
+    constexpr double kHungSeconds = 300;
     const double seconds = 1.5 + c.budgetSeconds;
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    const auto hung = end + std::chrono::duration<double>(kHungSeconds);
     long changes = 0;
-    while (std::chrono::steady_clock::now() < end) {
+    for (;;) {
+        const auto now = std::chrono::steady_clock::now();
+        if ((now >= end && blocks.load(std::memory_order_relaxed) >= kEnoughBlocks) || now >= hung) break;
         for (int k = 0; k < 64; ++k, ++changes) {
             const int what = c.uniform(0, 99);
             if (params > 0 && what < 70) {
@@ -66,9 +76,9 @@ void checkThreads(CheckContext& c) {
     stop.store(true);
     audio.join();
     rig->account.judge(c, "while changes came from another thread");
-    if (blocks.load() < 10)
-        c.fail("only " + std::to_string(blocks.load()) + " blocks rendered in " +
-               host::formatFixed(seconds, 1) + " s");
+    if (blocks.load() < kEnoughBlocks)
+        c.fail("the audio thread rendered only " + std::to_string(blocks.load()) + " blocks in " +
+               host::formatFixed(seconds + kHungSeconds, 0) + " s: it hangs");
     c.note(std::to_string(blocks.load()) + " blocks rendered against " + std::to_string(changes) +
            " changes");
 }

@@ -16,6 +16,8 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/support/eventually.h"
+
 namespace jack_rig {
 namespace {
 
@@ -74,10 +76,10 @@ Server::Server(int period) {
     setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
     const std::string folder = freshFolder("jackd");
     logPath_ = folder + "/jackd.log";
-    const std::vector<std::string> command = {
-        "jackd",  "--sync", "--no-realtime", "--timeout",           "2000", "--name", name_, "-d", "dummy",
+    command_ = {
+        "jackd",  "--sync", "--no-realtime", "--timeout",           "10000", "--name", name_, "-d", "dummy",
         "--rate", "48000",  "--period",      std::to_string(period)};
-    pid_ = spawn(command, logPath_, logPath_ + ".err");
+    pid_ = spawn(command_, logPath_, logPath_ + ".err");
     // The server takes clients once it has started its driver. JACK keeps
     // at most eight servers of a user at a time, other programs' included:
     // when that many run, the start is tried again for a while. Within a
@@ -86,14 +88,14 @@ Server::Server(int period) {
     // timeout ends it without one.
     jack_set_error_function(jackError);
     probing = true;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto deadline = std::chrono::steady_clock::now() + test_wait::kPatience;
     while (!ready_ && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
             pid_ = -1;
             if (log().find("Too many servers already active") == std::string::npos) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
-            pid_ = spawn(command, logPath_, logPath_ + ".err");
+            pid_ = spawn(command_, logPath_, logPath_ + ".err");
             continue;
         }
         jack_client_t* probe = openClient("varnoxel-test-probe");
@@ -106,9 +108,15 @@ Server::Server(int period) {
 }
 
 void Server::stop() {
+    int status = 0;
     if (pid_ > 0) {
         kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
+        waitpid(pid_, &status, 0);
+        // Stopped while a client leaves, jackd can die of SIGPIPE, writing
+        // to that client's socket, before it takes its name out of JACK's
+        // registry of servers; the entry would hold one of the eight places
+        // for good.
+        leftEntry_ = leftEntry_ || WIFSIGNALED(status);
     }
     pid_ = -1;
     ready_ = false;
@@ -116,24 +124,23 @@ void Server::stop() {
 
 Server::~Server() {
     stop();
+    // JACK gives a dead server's entry back to the next server of the same
+    // name: one started and stopped with no clients leaves cleanly. It is
+    // looked for by another process (jack_lsp), since this one's clients of
+    // the dead server may have left libjack's state behind.
+    if (leftEntry_) {
+        pid_ = spawn(command_, logPath_, logPath_ + ".err");
+        const std::string lsp = "JACK_DEFAULT_SERVER='" + name_ + "' jack_lsp >/dev/null 2>&1";
+        test_wait::eventually(
+            [&] { return waitpid(pid_, nullptr, WNOHANG) == pid_ || std::system(lsp.c_str()) == 0; },
+            "a server to take back the registry entry");
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+    }
     fs::remove_all(fs::path(logPath_).parent_path());
 }
 
 std::string Server::log() const { return readAll(logPath_) + readAll(logPath_ + ".err"); }
-
-std::vector<std::string> Server::clientsNotFinished() const {
-    // "JackEngine::XRun: client = NAME was not finished, state = ..."
-    std::vector<std::string> names;
-    std::istringstream lines(log());
-    const std::string marker = "client = ";
-    for (std::string line; std::getline(lines, line);) {
-        const std::size_t at = line.find(marker);
-        const std::size_t end = line.find(" was not finished");
-        if (at != std::string::npos && end != std::string::npos && end > at)
-            names.push_back(line.substr(at + marker.size(), end - at - marker.size()));
-    }
-    return names;
-}
 
 Tool::Tool(const std::vector<std::string>& arguments) {
     folder_ = freshFolder("play");
@@ -143,9 +150,12 @@ Tool::Tool(const std::vector<std::string>& arguments) {
 }
 
 Tool::~Tool() {
+    // A stop the tool answers by leaving the server cleanly. Killed instead,
+    // it would leave its client in the synchronous graph, which holds every
+    // cycle for the server's client timeout until the server sees it gone.
     if (!exited()) {
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
+        kill(pid_, SIGTERM);
+        wait(test_wait::kPatience);
     }
     fs::remove_all(folder_);
 }
@@ -222,18 +232,27 @@ bool serverAnswers() {
     return probe != nullptr;
 }
 
-void Sender::play(std::vector<MidiEvent> events, std::int64_t base) {
+std::int64_t Sender::play(std::vector<MidiEvent> events, std::int64_t ahead) {
     events_ = std::move(events);
-    base_.store(base);  // publishes events_ to the process thread
+    ahead_.store(ahead);  // publishes events_ to the process thread
+    const auto deadline = std::chrono::steady_clock::now() + test_wait::kPatience;
+    while (base_.load() < 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return base_.load();
 }
 
 int Sender::process(jack_nframes_t frames, void* self) {
     auto* s = static_cast<Sender*>(self);
     void* buffer = jack_port_get_buffer(s->out_, frames);
     jack_midi_clear_buffer(buffer);
-    const std::int64_t base = s->base_.load();
-    if (base < 0) return 0;
     const std::int64_t start = jack_last_frame_time(s->client_);
+    std::int64_t base = s->base_.load();
+    if (base < 0) {
+        const std::int64_t ahead = s->ahead_.load();
+        if (ahead < 0) return 0;
+        base = start + (ahead + frames - 1) / frames * frames;
+        s->base_.store(base);
+    }
     std::size_t next = s->next_.load(std::memory_order_relaxed);
     for (; next < s->events_.size(); ++next) {
         const MidiEvent& e = s->events_[next];
@@ -278,14 +297,19 @@ int Recorder::process(jack_nframes_t frames, void* self) {
     auto* r = static_cast<Recorder*>(self);
     const std::int64_t at = r->written_.load(std::memory_order_relaxed);
     const std::size_t count = r->periodCount_.load(std::memory_order_relaxed);
-    if (at + frames > static_cast<std::int64_t>(r->data_[0].size()) || count == r->periods_.size()) return 0;
+    const std::int64_t start = jack_last_frame_time(r->client_);
+    if (at + frames > static_cast<std::int64_t>(r->data_[0].size()) || count == r->periods_.size()) {
+        r->end_.store(start + frames, std::memory_order_release);
+        return 0;
+    }
     for (std::size_t c = 0; c < r->in_.size(); ++c) {
         const auto* in = static_cast<const float*>(jack_port_get_buffer(r->in_[c], frames));
         std::copy(in, in + frames, r->data_[c].begin() + at);
     }
-    r->periods_[count] = Period{jack_last_frame_time(r->client_), at, frames};
+    r->periods_[count] = Period{start, at, frames};
     r->periodCount_.store(count + 1, std::memory_order_release);
     r->written_.store(at + frames, std::memory_order_release);
+    r->end_.store(start + frames, std::memory_order_release);
     return 0;
 }
 
@@ -304,11 +328,6 @@ bool Recorder::samples(int channel, std::int64_t from, std::int64_t n, std::vect
         }
     }
     return std::find(covered.begin(), covered.end(), false) == covered.end();
-}
-
-std::int64_t Recorder::endFrame() const {
-    const std::size_t count = periodCount_.load(std::memory_order_acquire);
-    return count == 0 ? -1 : periods_[count - 1].frame + periods_[count - 1].frames;
 }
 
 std::uint64_t Recorder::gaps() const {

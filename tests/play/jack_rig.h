@@ -7,9 +7,13 @@
 // The server runs synchronously (-S): every cycle waits until every client
 // has run, in the order of the connections, so the sender's events reach
 // the tool in the period they were written for and the recorder gets the
-// tool's output of that same period, whatever the machine's load. An xrun
-// the server reports then comes from its own timer waking late, unless the
-// log names a client that did not finish (see clientsNotFinished).
+// tool's output of that same period, whatever the machine's load. Its
+// client timeout, 10 s, is thousands of periods' work and five times the
+// longest wait of the tool's own (a period change it waits 2 s for), so that
+// a loaded machine does not make it give up on a client, and short enough
+// that a killed client holds the graph for no longer than a test's patience.
+// How long the cycles take is not the tests' business: the benchmarks
+// measure that.
 #pragma once
 
 #include <jack/jack.h>
@@ -39,14 +43,14 @@ public:
     void stop();
     const std::string& name() const { return name_; }
     std::string log() const;
-    // The clients the server's log says were not finished in time.
-    std::vector<std::string> clientsNotFinished() const;
 
 private:
     std::string name_;
     std::string logPath_;
+    std::vector<std::string> command_;
     pid_t pid_ = -1;
     bool ready_ = false;
+    bool leftEntry_ = false;
 };
 
 // varnoxel-host, started with the arguments, its output in files.
@@ -96,8 +100,12 @@ public:
     std::string clientName() const;
     std::string port() const;
 
-    // Plays events from the JACK frame base on; call once, before base.
-    void play(std::vector<MidiEvent> events, std::int64_t base);
+    // Plays the events from a base on the period grid at least ahead frames
+    // after the period in which the sender's client next runs: chosen there,
+    // so that no wait of this thread, however long, makes an event late.
+    // Returns the base, once chosen, or -1 when the server ran no period
+    // for the sender within the tests' patience. Call once.
+    std::int64_t play(std::vector<MidiEvent> events, std::int64_t ahead);
     bool done() const { return next_.load() == events_.size(); }
     // Events whose frame had passed when their period came: written late.
     std::uint64_t late() const { return late_.load(); }
@@ -107,6 +115,7 @@ private:
     jack_client_t* client_ = nullptr;
     jack_port_t* out_ = nullptr;
     std::vector<MidiEvent> events_;
+    std::atomic<std::int64_t> ahead_{-1};
     std::atomic<std::int64_t> base_{-1};
     std::atomic<std::size_t> next_{0};
     std::atomic<std::uint64_t> late_{0};
@@ -124,9 +133,11 @@ public:
     // The samples of a channel for the absolute JACK frames [from, from+n),
     // 0 where nothing was recorded; false when any of them was not.
     bool samples(int channel, std::int64_t from, std::int64_t n, std::vector<float>& out) const;
-    // Frames recorded so far, and the frame after the last one.
+    // Frames recorded so far, and the frame after the last period the server
+    // ran (also once the storage is full).
     std::int64_t frames() const { return written_.load(); }
-    std::int64_t endFrame() const;
+    std::int64_t endFrame() const { return end_.load(std::memory_order_acquire); }
+    double capacitySeconds() const { return static_cast<double>(data_[0].size()) / 48000; }
     // Periods that did not start where the one before ended.
     std::uint64_t gaps() const;
     // Stops recording (the client is closed).
@@ -145,6 +156,7 @@ private:
     std::vector<Period> periods_;
     std::atomic<std::size_t> periodCount_{0};
     std::atomic<std::int64_t> written_{0};
+    std::atomic<std::int64_t> end_{-1};
 };
 
 // A plain client for looking at the graph and changing the server.

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "host/plugin_gate.h"
 #include "host/realtime_audit.h"
 #include "host/render_session.h"
+#include "tests/support/eventually.h"
 
 namespace {
 
@@ -316,6 +318,9 @@ AEffect* VSTCALLBACK chainedEffectEntry(audioMasterCallback) {
     return &chainedEffect;
 }
 
+// A wait no test run comes near: a request that waits it out shows.
+constexpr std::chrono::milliseconds kForever = std::chrono::hours(24);
+
 class LiveSetupTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -342,6 +347,25 @@ protected:
         server.join();
     }
 
+    // Whether request, on a thread of its own, returns without the main
+    // thread's service; if it still waits after the tests' patience, stop()
+    // and the service it waits for let it go.
+    testing::AssertionResult returnsUnserviced(host::LiveSetup& setup, const std::function<void()>& request) {
+        std::atomic<bool> returned{false};
+        std::thread server([&] {
+            request();
+            returned = true;
+        });
+        const testing::AssertionResult result =
+            test_wait::eventually([&] { return returned.load(); }, "the request to return");
+        if (!result) {
+            setup.stop();
+            setup.service();
+        }
+        server.join();
+        return result;
+    }
+
     SetupRecorder recorder;
     std::unique_ptr<host::PluginInstance> plugin;
     host::PluginGate gate;
@@ -358,12 +382,10 @@ TEST_F(LiveSetupTest, CarriesAServersChangeOutOnTheMainThreadWhileNoPeriodRuns) 
     EXPECT_EQ(setup.blockSize(), 256u);
 
     // The announced values themselves: nothing to do, no waiting.
-    const auto start = std::chrono::steady_clock::now();
-    std::thread([&] {
-        setup.requestSampleRate(48000, std::chrono::seconds(5));
-        setup.requestBlockSize(256, std::chrono::seconds(5));
-    }).join();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_TRUE(returnsUnserviced(setup, [&] {
+        setup.requestSampleRate(48000, kForever);
+        setup.requestBlockSize(256, kForever);
+    })) << "requests of the announced values waited for the main thread";
     EXPECT_FALSE(setup.service());
     EXPECT_TRUE(recorder.calls.empty());
 
@@ -372,9 +394,9 @@ TEST_F(LiveSetupTest, CarriesAServersChangeOutOnTheMainThreadWhileNoPeriodRuns) 
     std::atomic<bool> returned{false};
     std::uint32_t rateSeen = 0, blockSeen = 0;
     std::thread server([&] {
-        setup.requestSampleRate(44100, std::chrono::seconds(20));
+        setup.requestSampleRate(44100, kForever);
         rateSeen = setup.sampleRate();
-        setup.requestBlockSize(1024, std::chrono::seconds(20));
+        setup.requestBlockSize(1024, kForever);
         blockSeen = setup.blockSize();
         returned = true;
     });
@@ -396,26 +418,25 @@ TEST_F(LiveSetupTest, NeverWaitsForItselfNorForeverNorAfterStop) {
     host::LiveSetup setup(*plugin, gate);
     // JACK 2 calls the sample-rate callback on the main thread, inside its
     // registration: carried out there and then.
-    setup.requestSampleRate(96000, std::chrono::seconds(20));
+    setup.requestSampleRate(96000, kForever);
     EXPECT_EQ(setup.sampleRate(), 96000u);
     EXPECT_EQ(recorder.calls, (std::vector<std::string>{"suspend", "rate 96000", "resume"}));
 
-    // No main thread to answer: the request gives up after its wait, and
-    // the change is still made when service comes.
+    // No main thread to answer: the request gives up after its wait (no
+    // sooner: a lower bound that load cannot break), and the change is still
+    // made when service comes.
     const auto start = std::chrono::steady_clock::now();
-    std::thread([&] { setup.requestBlockSize(64, std::chrono::milliseconds(100)); }).join();
-    const auto waited = std::chrono::steady_clock::now() - start;
-    EXPECT_GE(waited, std::chrono::milliseconds(100));
-    EXPECT_LT(waited, std::chrono::seconds(5));
+    EXPECT_TRUE(returnsUnserviced(setup, [&] { setup.requestBlockSize(64, std::chrono::milliseconds(100)); }))
+        << "a request outwaited its 100 ms";
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
     EXPECT_EQ(setup.blockSize(), 256u);
     EXPECT_TRUE(setup.service());
     EXPECT_EQ(setup.blockSize(), 64u);
 
     // Stopping: the main thread no longer services; requests return at once.
     setup.stop();
-    const auto afterStop = std::chrono::steady_clock::now();
-    std::thread([&] { setup.requestBlockSize(128, std::chrono::seconds(20)); }).join();
-    EXPECT_LT(std::chrono::steady_clock::now() - afterStop, std::chrono::seconds(1));
+    EXPECT_TRUE(returnsUnserviced(setup, [&] { setup.requestBlockSize(128, kForever); }))
+        << "a request waited after stop";
 }
 
 TEST_F(LiveSetupTest, SetsUpAChainsEffectWithThePluginWhileNoPeriodRuns) {

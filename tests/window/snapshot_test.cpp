@@ -14,6 +14,7 @@
 
 #include "direct_plugin.h"
 #include "png_reader.h"
+#include "tests/support/eventually.h"
 #include "xvfb_server.h"
 
 namespace {
@@ -142,8 +143,15 @@ TEST_F(Snapshot, ModifierKeysOfTheMouseReachTheControls) {
     auto edits = [&] {
         return plugin->host().count(audioMasterBeginEdit) + plugin->host().count(audioMasterEndEdit);
     };
-    auto waitFor = [&](auto done) {
-        for (int i = 0; i < 300 && !done(); ++i) host::idleEditor(*plugin, *window);
+    // The editor's idle calls between two looks.
+    auto waitFor = [&](auto done, const char* what) {
+        return test_wait::eventually(
+            [&] {
+                if (done()) return true;
+                host::idleEditor(*plugin, *window);
+                return false;
+            },
+            what, test_wait::kPatience, std::chrono::milliseconds(0));
     };
 
     // Control-click on upper S1 (pulled out fully by the default program):
@@ -153,7 +161,7 @@ TEST_F(Snapshot, ModifierKeysOfTheMouseReachTheControls) {
     const std::size_t editsBefore = edits();
     ASSERT_TRUE(window->holdKeys(host::EditorWindow::kControlKey));
     ASSERT_TRUE(window->mouseDown(28, 400) && window->mouseUp(28, 400));
-    waitFor([&] { return plugin->getParameter(kUpperS1) != 1.0f; });
+    EXPECT_TRUE(waitFor([&] { return plugin->getParameter(kUpperS1) != 1.0f; }, "upper S1 to move"));
     ASSERT_TRUE(window->holdKeys(host::EditorWindow::kNoKeys));
     EXPECT_EQ(plugin->getParameter(kUpperS1), 0.0f);
     EXPECT_EQ(edits(), editsBefore);
@@ -171,7 +179,8 @@ TEST_F(Snapshot, ModifierKeysOfTheMouseReachTheControls) {
         ASSERT_TRUE(window->mouseMove(411, 333 - static_cast<int>(moved) * step / 6));
     }
     ASSERT_TRUE(window->mouseUp(411, 333 - static_cast<int>(moved)));
-    waitFor([&] { return plugin->host().count(audioMasterEndEdit) > endsBefore; });
+    EXPECT_TRUE(waitFor([&] { return plugin->host().count(audioMasterEndEdit) > endsBefore; },
+                        "the end of the knob's edit"));
     ASSERT_TRUE(window->holdKeys(host::EditorWindow::kNoKeys));
     float recorded = -1.0f;
     for (const host::HostCall& call : plugin->host().calls())

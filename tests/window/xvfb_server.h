@@ -29,11 +29,12 @@ public:
             _exit(127);
         }
         close(fds[1]);
-        // The server writes its display number once it listens.
+        // The server writes its display number once it listens: within a
+        // minute, however loaded the machine.
         std::string number;
         pollfd wait{fds[0], POLLIN, 0};
         char c;
-        while (pid > 0 && poll(&wait, 1, 10000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        while (pid > 0 && poll(&wait, 1, 60000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
         close(fds[0]);
         if (!number.empty()) {
             display = ":" + number;

@@ -219,11 +219,16 @@ void OrganLv2::takePortChanges() {
             portsInOneArray &=
                 reinterpret_cast<std::uintptr_t>(controls[index]) == first + index * sizeof(float);
     }
-    if (!lookAtEveryPort.exchange(false, std::memory_order_acquire) && !portWordsChanged()) return;
+    const bool every = lookAtEveryPort.exchange(false, std::memory_order_acquire);
+    if (!every && !portWordsChanged()) return;
+    // A port whose word stands still keeps its step: only the others are
+    // read as steps, unless restore set the steps anew.
     for (int index : param::kLoadOrder) {
         if (controls[index] == &detached[index]) continue;
         const float value = *controls[index];
-        lastPortWords[index] = std::bit_cast<std::uint32_t>(value);
+        const auto word = std::bit_cast<std::uint32_t>(value);
+        if (!every && word == lastPortWords[index]) continue;
+        lastPortWords[index] = word;
         const std::int32_t step = lv2port::stepOfPortValue(index, value);
         if (step < 0 || step == portSteps[index].load(std::memory_order_relaxed)) continue;
         portSteps[index].store(step, std::memory_order_relaxed);

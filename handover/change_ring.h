@@ -26,9 +26,9 @@ struct ParameterSet {
     void add(int index) { words[index >> 5] |= 1u << (index & 31); }
     bool contains(int index) const { return (words[index >> 5] >> (index & 31)) & 1u; }
     bool empty() const {
-        for (std::uint32_t word : words)
-            if (word != 0) return false;
-        return true;
+        std::uint32_t any = 0;
+        for (std::uint32_t word : words) any |= word;
+        return any == 0;
     }
 };
 

@@ -12,8 +12,13 @@
 #include <cstring>
 #include <new>
 
+#include "engine/vector_unit.h"
 #include "lv2/port_values.h"
 #include "platform/report.h"
+
+#ifdef VARNOXEL_VECTOR_PATH
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -22,6 +27,33 @@ namespace {
 constexpr std::uint32_t kNotificationBytes =
     sizeof(LV2_Atom_Event) + sizeof(LV2_Atom_Object_Body) + 2 * (sizeof(LV2_Atom_Property_Body) + 8);
 
+#ifdef VARNOXEL_VECTOR_PATH
+// Whether the control ports, one array, hold other words than those last
+// seen: 32 bytes at a time and the last 8 as one word, a few instructions
+// for what every run asks.
+static_assert(lv2port::kControlCount * sizeof(float) % 32 == 8);
+__attribute__((target("avx2"))) bool portWordsDifferWide(const float* ports, const std::uint32_t* last) {
+    constexpr std::size_t kWide = lv2port::kControlCount / 8 * 8;
+    __m256i differ = _mm256_setzero_si256();
+#pragma GCC unroll 9
+    for (std::size_t i = 0; i < kWide; i += 8)
+        differ = _mm256_or_si256(
+            differ, _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(ports + i)),
+                                     _mm256_loadu_si256(reinterpret_cast<const __m256i*>(last + i))));
+    std::uint64_t port, seen;
+    std::memcpy(&port, ports + kWide, sizeof port);
+    std::memcpy(&seen, last + kWide, sizeof seen);
+    return !_mm256_testz_si256(differ, differ) || port != seen;
+}
+#endif
+
+bool portWordsDifferScattered(const float* const* ports, const std::uint32_t* last) {
+    std::uint32_t differ = 0;
+    for (std::size_t index = 0; index < lv2port::kControlCount; ++index)
+        differ |= std::bit_cast<std::uint32_t>(*ports[index]) ^ last[index];
+    return differ != 0;
+}
+
 }  // namespace
 
 OrganLv2::OrganLv2(double sampleRate, const LV2_URID_Map& map, const LV2_Feature* const* features,
@@ -29,7 +61,8 @@ OrganLv2::OrganLv2(double sampleRate, const LV2_URID_Map& map, const LV2_Feature
     : files(moduleFiles),
       debugLog(files.debugLogPath, files.configuration),
       organ(files.configuration, *this),
-      handOver(store, organ, HandOver::Timing::handedOver, *this) {
+      handOver(store, organ, HandOver::Timing::handedOver, *this),
+      wideCompare(vectorUnitAvailable()) {
     LV2_URID_Map_Handle h = map.handle;
     uris.atomSequence = map.map(h, LV2_ATOM__Sequence);
     uris.atomFloat = map.map(h, LV2_ATOM__Float);
@@ -95,13 +128,16 @@ OrganLv2::~OrganLv2() {
 void OrganLv2::connectPort(std::uint32_t port, void* data) {
     if (port == lv2port::kMidiIn)
         midiIn = static_cast<const LV2_Atom_Sequence*>(data);
-    else if (port >= lv2port::kManualLeft && port <= lv2port::kPedalRight)
+    else if (port >= lv2port::kManualLeft && port <= lv2port::kPedalRight) {
         audio[port - lv2port::kManualLeft] = static_cast<float*>(data);
-    else if (lv2port::isControlPort(port)) {
+        outputs = audio[0] && audio[1] && audio[2] && audio[3];
+    } else if (lv2port::isControlPort(port)) {
         // A port taken away keeps the value last seen: no change.
         const int index = lv2port::parameterOfPort(port);
         detached[index] = std::bit_cast<float>(lastPortWords[index]);
-        controls[index] = data != nullptr ? static_cast<const float*>(data) : &detached[index];
+        const float* value = data != nullptr ? static_cast<const float*>(data) : &detached[index];
+        portsMoved |= value != controls[index];
+        controls[index] = value;
     } else if (port == lv2port::kNotify)
         notify = static_cast<LV2_Atom_Sequence*>(data);
 }
@@ -145,23 +181,54 @@ void OrganLv2::deactivate() {
 
 // ---- Audio ----
 
+inline bool OrganLv2::portWordsChanged() const {
+    // A port taken away reads the word last seen, so that the array of
+    // those compares as the host's does.
+    if (portsInOneArray) {
+#ifdef VARNOXEL_VECTOR_PATH
+        if (wideCompare) return portWordsDifferWide(controls[0], lastPortWords);
+#endif
+        return std::memcmp(controls[0], lastPortWords, sizeof lastPortWords) != 0;
+    }
+    return portWordsDifferScattered(controls, lastPortWords);
+}
+
+// Most runs change no port, bring no event and have nothing to tell: each
+// of those is a check here, and only what came takes the general paths.
 void OrganLv2::run(std::uint32_t frames) {
     played = true;
-    takePortChanges();
-    renderWithMidi(frames);
-    writeNotifications(frames);
+    if (portsMoved || lookAtEveryPort.load(std::memory_order_acquire) || portWordsChanged())
+        takePortChanges();
+    if (frames <= static_cast<std::uint32_t>(organ.blockSize()) && !eventsCame()) {
+        handOver.handOverChanges();
+        if (frames > 0 && outputs) organ.render(audio, static_cast<std::int32_t>(frames));
+    } else
+        renderWithMidi(frames);
+    if (moved.empty() && !notifyAll.load(std::memory_order_acquire))
+        writeEmptySequence();
+    else
+        writeNotifications(frames);
 }
 
 void OrganLv2::takePortChanges() {
-    // Most runs change no port: one pass over the words finds that out.
-    std::uint32_t differ = lookAtEveryPort.exchange(false, std::memory_order_acquire) ? 1 : 0;
-    for (int index = 0; index < param::kCount; ++index)
-        differ |= std::bit_cast<std::uint32_t>(*controls[index]) ^ lastPortWords[index];
-    if (differ == 0) return;
+    if (portsMoved) {
+        portsMoved = false;
+        const auto first = reinterpret_cast<std::uintptr_t>(controls[0]);
+        portsInOneArray = true;
+        for (int index = 1; index < param::kCount; ++index)
+            portsInOneArray &=
+                reinterpret_cast<std::uintptr_t>(controls[index]) == first + index * sizeof(float);
+    }
+    const bool every = lookAtEveryPort.exchange(false, std::memory_order_acquire);
+    if (!every && !portWordsChanged()) return;
+    // A port whose word stands still keeps its step: only the others are
+    // read as steps, unless restore set the steps anew.
     for (int index : param::kLoadOrder) {
         if (controls[index] == &detached[index]) continue;
         const float value = *controls[index];
-        lastPortWords[index] = std::bit_cast<std::uint32_t>(value);
+        const auto word = std::bit_cast<std::uint32_t>(value);
+        if (!every && word == lastPortWords[index]) continue;
+        lastPortWords[index] = word;
         const std::int32_t step = lv2port::stepOfPortValue(index, value);
         if (step < 0 || step == portSteps[index].load(std::memory_order_relaxed)) continue;
         portSteps[index].store(step, std::memory_order_relaxed);
@@ -169,8 +236,14 @@ void OrganLv2::takePortChanges() {
     }
 }
 
+// A sequence with an event in it; run(0) takes its events as well.
+bool OrganLv2::eventsCame() const {
+    const LV2_Atom_Sequence* in = midiIn;
+    return in != nullptr && in->atom.type == uris.atomSequence &&
+           in->atom.size > sizeof(LV2_Atom_Sequence_Body);
+}
+
 void OrganLv2::renderWithMidi(std::uint32_t frames) {
-    const bool outputs = audio[0] && audio[1] && audio[2] && audio[3];
     // A sequence is usable when its header fits. Its time stamps are taken
     // as frames, the only unit the port declares: the unit field is not read,
     // since hosts leave it unset (Ardour does).
@@ -235,6 +308,19 @@ bool OrganLv2::takePatchSet(const LV2_Atom& atom) {
         return true;
     }
     return false;
+}
+
+void OrganLv2::writeEmptySequence() {
+    LV2_Atom_Sequence* out = notify;
+    if (out == nullptr) return;
+    if (out->atom.size < sizeof(LV2_Atom_Sequence_Body)) {
+        out->atom.size = 0;
+        return;
+    }
+    out->atom.type = uris.atomSequence;
+    out->atom.size = sizeof(LV2_Atom_Sequence_Body);
+    out->body.unit = 0;
+    out->body.pad = 0;
 }
 
 void OrganLv2::writeNotifications(std::uint32_t frames) {

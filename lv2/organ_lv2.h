@@ -68,8 +68,12 @@ private:
     void parameterFollows(int, float) override {}
 
     using Work = HandOver::Work;
+    // Whether a control port holds another word than last seen.
+    bool portWordsChanged() const;
     // The ports whose step changed since the last run, in the load order.
     void takePortChanges();
+    // Whether the MIDI input holds an event.
+    bool eventsCame() const;
     // The block in pieces no longer than the organ's block size, each piece
     // with its MIDI events.
     void renderWithMidi(std::uint32_t frames);
@@ -78,6 +82,8 @@ private:
     // The patch:Set of every parameter the organ moved, as far as the notify
     // buffer holds them; the rest wait for the next run.
     void writeNotifications(std::uint32_t frames);
+    // The notify port's sequence when nothing is to be told.
+    void writeEmptySequence();
     // A new organ with the stored steps, as a new instance has.
     void startAfresh();
     // What the audio thread recorded: reports and debug log lines, on calls
@@ -94,6 +100,7 @@ private:
 
     const LV2_Atom_Sequence* midiIn = nullptr;
     float* audio[Organ::kOutputs] = {};
+    bool outputs = false;  // all four connected
     // The host's control ports; one not connected reads its own word here.
     const float* controls[lv2port::kControlCount] = {};
     float detached[lv2port::kControlCount] = {};
@@ -107,6 +114,12 @@ private:
     // comparison; restore makes run look at every port again.
     std::uint32_t lastPortWords[lv2port::kControlCount] = {};
     std::atomic<bool> lookAtEveryPort{true};
+    // Whether the control ports are one array in port order (as a host that
+    // keeps its control values in one array connects them): then the words
+    // compare as one block of memory. Found again after a port moved.
+    bool portsInOneArray = true;
+    bool portsMoved = false;
+    const bool wideCompare;  // with the processor's 32-byte words
     // Parameters moved by the organ, to be sent; the first run and restore
     // send all, so that a UI or host learns the organ's values.
     params::ParameterSet moved;

@@ -265,6 +265,57 @@ TEST(Lv2Lifecycle, PortsConnectedAfterActivateAndNewBuffersEveryRunSoundTheSame)
     EXPECT_EQ(lv2rig::firstDifference(expected, moved), -1);
 }
 
+// A host may keep the control values in one array or each in a record of
+// its own, and move them: every port's change is seen in each layout,
+// also on the ports at the end of an array and on one kept apart from it.
+TEST(Lv2Lifecycle, EveryPortChangeIsSeenWhereverTheHostKeepsTheValues) {
+    enum class Layout { oneArray, records, oneArrayButTheLast };
+    struct Record {
+        float value;
+        std::uint32_t other[3];
+    };
+    std::vector<Record> records(kControls);
+    float apart = 0.0f;
+    Raw raw;
+    float* where[kControls];
+    for (std::uint32_t i = 0; i < kControls; ++i) where[i] = &raw.controls[i];
+    const auto connect = [&](Layout layout) {
+        for (std::uint32_t i = 0; i < kControls; ++i) {
+            float* now = layout == Layout::records                                    ? &records[i].value
+                         : layout == Layout::oneArrayButTheLast && i == kControls - 1 ? &apart
+                                                                                      : &raw.controls[i];
+            *now = *where[i];  // the values go where the host moves them
+            where[i] = now;
+            raw.d->connect_port(raw.h, lv2port::kFirstControl + i, now);
+        }
+    };
+    // The state's values are the steps the organ took from the ports.
+    const auto sameAsPorts = [&](const char* when) {
+        const Raw::State s = raw.save();
+        for (std::uint32_t i = 0; i < kControls; ++i)
+            if (raw.savedValue(s, lv2port::kControlSymbols[i]) != *where[i])
+                return testing::AssertionFailure() << lv2port::kControlSymbols[i] << " " << when;
+        return testing::AssertionSuccess();
+    };
+    raw.activate();
+    raw.clear();
+    raw.run(64);
+    const char* names[] = {"one array", "records", "one array but the last"};
+    for (Layout layout : {Layout::records, Layout::oneArray, Layout::oneArrayButTheLast, Layout::oneArray}) {
+        const char* name = names[static_cast<int>(layout)];
+        connect(layout);
+        raw.run(64);
+        ASSERT_TRUE(sameAsPorts(name));
+        for (std::uint32_t i = 0; i < kControls; ++i) {
+            const int p = static_cast<int>(i);
+            *where[i] = lv2port::portValue(
+                p, (lv2port::stepOfPortValue(p, *where[i]) + 1) % (param::highestStep(p) + 1));
+            raw.run(64);
+            ASSERT_TRUE(sameAsPorts(name)) << "after a change of " << lv2port::kControlSymbols[i];
+        }
+    }
+}
+
 TEST(Lv2Lifecycle, DeactivateAndActivateGiveAFreshInstancesOutput) {
     Raw fresh;
     fresh.activate();

@@ -2,7 +2,7 @@
 -- it again:
 --   ardour7-lua ardour_session.lua create DIR NAME [lv2]
 --   ardour7-lua ardour_session.lua reopen DIR NAME [lv2]
---   ardour7-lua ardour_session.lua roll DIR NAME [lv2]   (plays the first 5 s, then saves)
+--   ardour7-lua ardour_session.lua roll DIR NAME [lv2]   (plays past 5 s, then saves)
 -- Ardour finds the Linux VST only through its scanner's cache of the folders
 -- in its Linux VST search path (plugin-path-lxvst in the caller's
 -- configuration), the LV2 bundle through LV2_PATH.
@@ -145,6 +145,16 @@ local function save_and_close()
   close_session()
 end
 
+-- Polls the condition every 50 ms for up to `seconds`; fails naming what
+-- was awaited.
+local function wait_for(condition, seconds, what)
+  for _ = 1, seconds * 20 do
+    if condition() then return end
+    ARDOUR.LuaAPI.usleep(50000)
+  end
+  fail("waited " .. seconds .. " s for " .. what .. "; the transport is at " .. Session:transport_sample())
+end
+
 AudioEngine:set_backend("None (Dummy)", "", "")
 
 if mode == "create" then
@@ -156,15 +166,15 @@ elseif mode == "roll" then
   -- Past the controller (2 s) and the program change (4 s): what the organ
   -- moved itself is in the plug-in's state, not in Ardour's controls.
   if not load_session(dir, name) then fail("cannot open the session " .. dir .. "/" .. name) end
+  -- The transport moves with the engine's cycles, which a busy machine
+  -- runs late: each step waits for where the transport is, not for a time.
   Session:request_locate(0, false, ARDOUR.LocateTransportDisposition.MustStop, ARDOUR.TransportRequestSource.TRS_UI)
-  ARDOUR.LuaAPI.usleep(200000)
+  wait_for(function() return Session:transport_sample() == 0 end, 10, "the transport at 0")
   Session:request_roll(ARDOUR.TransportRequestSource.TRS_UI)
-  ARDOUR.LuaAPI.usleep(5000000)
+  wait_for(function() return Session:transport_sample() >= 5 * rate end, 80,
+    "the transport past 5 s (the program change is at 4 s)")
   Session:request_stop(false, false, ARDOUR.TransportRequestSource.TRS_UI)
-  ARDOUR.LuaAPI.usleep(500000)
-  if Session:transport_sample() < 4.5 * rate then
-    fail("the transport stopped at " .. Session:transport_sample() .. ", before the program change")
-  end
+  wait_for(function() return not Session:transport_rolling() end, 10, "the transport stopped")
   save_and_close()
 elseif mode == "reopen" then
   if not load_session(dir, name) then fail("cannot open the session " .. dir .. "/" .. name) end

@@ -38,6 +38,7 @@
 #include "params/factory_programs.h"
 #include "params/parameter_model.h"
 #include "tests/editor/editor_places.h"
+#include "tests/support/eventually.h"
 #include "tests/window/xvfb_server.h"
 
 namespace {
@@ -55,10 +56,11 @@ int openFileCount() {
     return n;
 }
 
-// Waits for done(), calling step() in between, with a deadline fit for a
-// busy machine.
+// Waits for done(), calling step() in between, with the patience the
+// suite gives every wait (fit for a loaded two-core machine); each caller
+// names what it awaited.
 bool waitFor(const std::function<bool()>& done, const std::function<void()>& step) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + test_wait::kPatience;
     while (!done()) {
         if (std::chrono::steady_clock::now() > deadline) return false;
         step();

@@ -309,10 +309,10 @@ TEST_F(Live, ChannelsMoveTheKeyboardsOntoTheDivisions) {
     };
     const std::int64_t end = events.back().frame + 150 * kMs;
     ASSERT_TRUE(startTool({"--no-editor", "--channels", "5,6,7", "--ignore-program-changes"}));
-    const std::int64_t base = aheadOnTheGrid();
-    sender.play(events, base);
-    waitUntilFrame(base + end + 2048);
-    ASSERT_EQ(stopTool(), 0) << tool->err();
+    const std::int64_t base = playAhead(sender, events);
+    ASSERT_GE(base, 0) << "the sender's client never ran";
+    ASSERT_TRUE(waitUntilFrame(base + end + 2048));
+    ASSERT_TRUE(stopTool());
     expectCleanRun(*tool);
     EXPECT_NE(tool->out().find(" 4 MIDI events; "), std::string::npos) << tool->out();
     EXPECT_NE(tool->out().find("; 3 MIDI events left out by the channel choice"), std::string::npos)
@@ -623,8 +623,7 @@ TEST_F(Live, PlaysThroughAnEffectAsTheOfflineChainDoesWithItsLatency) {
     };
     const std::int64_t end = events.back().frame + 100 * kMs;
     ASSERT_TRUE(startTool({"--no-editor", "--through", CHAIN_PROBE_LONG_PATH}, false));
-    EXPECT_TRUE(tool->waitForOutput("\nthrough \"ChainProbe\", latency 300 frames (6.250 ms)\n", 20s))
-        << tool->out();
+    EXPECT_TRUE(says(*tool, "\nthrough \"ChainProbe\", latency 300 frames (6.250 ms)\n"));
     EXPECT_EQ(observer.portsOf(client),
               (std::vector<std::string>{client + ":midi-in", client + ":left", client + ":right"}));
     ASSERT_TRUE(observer.connect(sender.port(), client + ":midi-in"));
@@ -632,17 +631,14 @@ TEST_F(Live, PlaysThroughAnEffectAsTheOfflineChainDoesWithItsLatency) {
     ASSERT_TRUE(observer.connect(client + ":right", recorder.port(1)));
     // JACK is told the delay too: what leaves the outputs comes 300 frames
     // after the MIDI that reached the input (the sender's own is none).
-    const auto latencyDeadline = std::chrono::steady_clock::now() + 20s;
-    while (observer.captureLatency(client + ":left") != std::pair<std::uint32_t, std::uint32_t>{300, 300} &&
-           std::chrono::steady_clock::now() < latencyDeadline)
-        std::this_thread::sleep_for(5ms);
-    EXPECT_EQ(observer.captureLatency(client + ":left"), (std::pair<std::uint32_t, std::uint32_t>{300, 300}))
-        << "awaited: the capture latency of " << client << ":left to be 300 frames";
-    EXPECT_EQ(observer.captureLatency(client + ":right"), (std::pair<std::uint32_t, std::uint32_t>{300, 300}));
-    const std::int64_t base = aheadOnTheGrid();
-    sender.play(events, base);
-    waitUntilFrame(base + end + 2048);
-    ASSERT_EQ(stopTool(), 0) << tool->err();
+    const std::pair<std::uint32_t, std::uint32_t> latency300{300, 300};
+    EXPECT_TRUE(test_wait::eventually([&] { return observer.captureLatency(client + ":left") == latency300; },
+                                      "the capture latency of " + client + ":left to be 300 frames"));
+    EXPECT_EQ(observer.captureLatency(client + ":right"), latency300);
+    const std::int64_t base = playAhead(sender, events);
+    ASSERT_GE(base, 0) << "the sender's client never ran";
+    ASSERT_TRUE(waitUntilFrame(base + end + 2048));
+    ASSERT_TRUE(stopTool());
     expectCleanRun(*tool);
     EXPECT_EQ(sender.late(), 0u);
     EXPECT_EQ(recorder.gaps(), 0u);

@@ -1,9 +1,11 @@
 // What the tool knows of the organ's MIDI intake, to tell what a file loses
 // in it: which channel plays which division (the configuration file's three
 // channel keys, made distinct as the organ makes them) and which controllers
-// a division's channel takes. The host sees the organ only through the
-// plug-in interface and links none of its code, so these few rules are
-// stated here again; the host tests hold them against the organ's own.
+// a division's channel takes. The configuration file is read with the
+// organ's own parser; the host sees the organ itself only through the
+// plug-in interface and links none of its code, so the settling of the
+// channels and the controllers are stated here again, and the host tests
+// hold them against the organ's own.
 #pragma once
 
 #include <array>

@@ -540,27 +540,29 @@ TEST(Lv2Threads, SavingWhileTheAudioRunsAndMovesParameters) {
     Raw raw;
     raw.activate();
     std::atomic<bool> done{false};
+    std::atomic<int> saves{0};
     std::thread audio([&] {
-        for (int b = 0; b < 400; ++b) {
+        // 400 blocks, and on until the other thread has saved a few times,
+        // so that the two overlap however the threads are scheduled.
+        for (int b = 0; b < 400 || saves.load() < 20; ++b) {
             raw.clearInput();
             raw.midi(0, 0xB0, 12, static_cast<std::uint8_t>((b * 13) % 128));  // the organ moves upper_s1
             raw.midi(1, 0xB0, 85, static_cast<std::uint8_t>((b * 7) % 128));
-            if (b % 50 == 0) raw.midi(2, 0xC0, static_cast<std::uint8_t>(b / 50), 0);
+            if (b % 50 == 0) raw.midi(2, 0xC0, static_cast<std::uint8_t>((b / 50) % 32), 0);
             raw.controls[3] = static_cast<float>(b % 9);  // and the host a port
             raw.run(64);
         }
         done = true;
     });
-    int saves = 0;
     while (!done) {
         const Raw::State s = raw.save();
-        ASSERT_EQ(s.size(), kControls + 2);
+        EXPECT_EQ(s.size(), kControls + 2);
         const float v = raw.savedValue(s, "upper_s1");
         EXPECT_TRUE(v >= 0.0f && v <= 8.0f);
         ++saves;
     }
     audio.join();
-    EXPECT_GT(saves, 0);
+    EXPECT_GE(saves.load(), 20);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// The cabinet's LV2 port layout: one header for the plug-in, the
-// description generator and the tests.
+// The cabinet's LV2 port layout: one header for the plug-in, its UI, the
+// description generator and the tests. The control ports carry plain values
+// (rotary/parameters.h).
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 namespace lv2rotary {
 
 constexpr const char* kPluginUri = "https://varnoxel.org/lv2/rotary";
+constexpr const char* kUiUri = "https://varnoxel.org/lv2/rotary#ui";
 
 constexpr std::uint32_t kMidiIn = 0;  // atom:Sequence of midi:MidiEvent
 constexpr std::uint32_t kInLeft = 1;  // audio inputs
@@ -21,5 +23,7 @@ constexpr std::uint32_t kLatency = kFirstControl + rotary::kNumParams;  // only 
 constexpr std::uint32_t controlPort(int parameter) {
     return kFirstControl + static_cast<std::uint32_t>(parameter);
 }
+constexpr bool isControlPort(std::uint32_t port) { return port >= kFirstControl && port < kLatency; }
+constexpr int parameterOfPort(std::uint32_t port) { return static_cast<int>(port - kFirstControl); }
 
 }  // namespace lv2rotary

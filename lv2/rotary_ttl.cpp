@@ -64,6 +64,7 @@ std::string describe() {
          "@prefix midi: <http://lv2plug.in/ns/ext/midi#> .\n"
          "@prefix rdf: <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
          "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
+         "@prefix ui: <http://lv2plug.in/ns/extensions/ui#> .\n"
          "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n"
          "@prefix urid: <http://lv2plug.in/ns/ext/urid#> .\n\n";
     t += "<#rpm>\n    a units:Unit ;\n    rdfs:label \"revolutions per minute\" ;\n"
@@ -76,6 +77,7 @@ std::string describe() {
          std::to_string(VARNOXEL_VERSION_PATCH) + " ;\n";
     t += "    lv2:requiredFeature urid:map ;\n";
     t += "    lv2:optionalFeature lv2:hardRTCapable ;\n";
+    t += "    ui:ui <" + std::string(lv2rotary::kUiUri) + "> ;\n";
     t += "    lv2:port [\n";
     t += "        a lv2:InputPort, atom:AtomPort ;\n        atom:bufferType atom:Sequence ;\n"
          "        atom:supports midi:MidiEvent ;\n        lv2:designation lv2:control ;\n";
@@ -140,11 +142,17 @@ int main(int argc, char** argv) {
     const std::string folder = std::string(argv[1]) + "/";
     const std::string manifest =
         "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
-        "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n\n"
+        "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
+        "@prefix ui: <http://lv2plug.in/ns/extensions/ui#> .\n\n"
         "<" +
         std::string(lv2rotary::kPluginUri) +
         ">\n    a lv2:Plugin ;\n    lv2:binary <VarnoxelRotary.so> ;\n    rdfs:seeAlso <VarnoxelRotary.ttl> "
-        ".\n";
+        ".\n\n"
+        "<" +
+        std::string(lv2rotary::kUiUri) +
+        ">\n    a ui:X11UI ;\n    ui:binary <VarnoxelRotaryUI.so> ;\n"
+        "    lv2:optionalFeature ui:parent, ui:resize, ui:touch ;\n"
+        "    lv2:extensionData ui:idleInterface, ui:showInterface .\n";
     if (!write(folder + "manifest.ttl", manifest) || !write(folder + "VarnoxelRotary.ttl", describe())) {
         std::fprintf(stderr, "varnoxel-rotary-lv2-ttl: cannot write into %s\n", folder.c_str());
         return 1;

@@ -1,79 +1,49 @@
-// The organ's editor as an LV2 UI (ui:X11UI): the same window as the VST 2
-// editor, bound to the plug-in's control ports. A change the user makes goes
-// out through the host's write function as the port value of its step
-// (lv2/port_values.h, the plug-in's own mapping), a drag is announced with
-// ui:touch where the host offers it, and port events from the host (control
-// ports, and patch:Set on the notify port) move the controls.
-//
-// Shown either as a child of the host's ui:parent, or, for hosts without a
-// parent window, through ui:showInterface in a top-level window of its own.
-// Everything here runs on the host's user-interface thread.
+// The organ's LV2 UI: its editor bound to the plug-in's control ports. A port
+// holds the value of a parameter's step (lv2/port_values.h, the plug-in's own
+// mapping); the notify port's patch:Set, which the plug-in sends when it moves
+// a parameter itself, moves the controls as the control ports do.
 #pragma once
 
 #include <lv2/atom/atom.h>
-#include <lv2/ui/ui.h>
 #include <lv2/urid/urid.h>
 
 #include <cstdint>
-#include <memory>
 
 #include "editor/organ_editor.h"
-#include "gui/editor_host.h"
 #include "lv2/organ_ports.h"
-#include "lv2/ui/top_level_window.h"
-#include "platform/out_of_memory.h"
+#include "lv2/ui/editor_ui.h"
 
 namespace lv2ui {
 
-class OrganUi final : private gui::EditorHost, public platform::ReportsOutOfMemory {
+class OrganPorts {
 public:
-    // Null when a parent was given but no window could be made in it.
-    static OrganUi* create(LV2UI_Write_Function write, LV2UI_Controller controller,
-                           const LV2_Feature* const* features, LV2UI_Widget* widget);
-    ~OrganUi();
-    OrganUi(const OrganUi&) = delete;
-    OrganUi& operator=(const OrganUi&) = delete;
+    using Editor = OrganEditor;
+    static constexpr int kCount = static_cast<int>(lv2port::kControlCount);
+    static constexpr const char* kTitle = "Varnoxel";
+    static constexpr const char* kPluginUri = lv2port::kPluginUri;
+    static constexpr const char* kUiUri = lv2port::kUiUri;
 
-    void portEvent(std::uint32_t port, std::uint32_t size, std::uint32_t format, const void* buffer);
-    // ui:idleInterface: 0 while the UI goes on, 1 once its own window was closed.
-    int idle();
-    // ui:showInterface: the top-level window for hosts without a parent.
-    int show();
-    int hide();
+    explicit OrganPorts(const LV2_URID_Map* map);
 
-    // For tests: what the window shows.
-    OrganEditor& editor() { return window; }
+    float initial(int index) const;
+    std::uint32_t port(int index) const { return lv2port::controlPort(index); }
+    bool event(std::uint32_t port, std::uint32_t size, std::uint32_t format, const void* buffer, int& index,
+               float& value) const;
+    bool write(int index, float stored, float& value, float& portValue) const;
 
 private:
-    OrganUi(LV2UI_Write_Function write, LV2UI_Controller controller, const LV2_Feature* const* features);
+    bool patchSet(const LV2_Atom* atom, int& index, float& value) const;
+    // Out of range goes to the nearest end; not a number keeps the step.
+    static bool valueOfPortValue(int index, float portValue, float& value);
 
-    float storedValue(int index) override;
-    void changedByUser(int index, float value) override;
-    void beginEdit(long tag) override;
-    void endEdit(long tag) override;
-
-    // A parameter's step as the window shows it.
-    void showStep(int index, std::int32_t step);
-    void receivePatchSet(const LV2_Atom* atom);
-
-    LV2UI_Write_Function write;
-    LV2UI_Controller controller;
-    const LV2UI_Touch* touch = nullptr;
-    const LV2UI_Resize* resize = nullptr;
-    const LV2_URID_Map* map = nullptr;
-    void* parent = nullptr;
-
+    bool mapped = false;
     struct Uris {
         LV2_URID eventTransfer = 0, object = 0, blank = 0, urid = 0, atomFloat = 0;
         LV2_URID patchSet = 0, patchProperty = 0, patchValue = 0;
         LV2_URID parameter[lv2port::kControlCount] = {};
     } uris;
-
-    // The values the window starts from when it opens, step / highest step.
-    float stored[lv2port::kControlCount] = {};
-    OrganEditor window{this};
-    std::unique_ptr<TopLevelWindow> topLevel;
-    bool closedByUser = false;
 };
+
+using OrganUi = EditorUi<OrganPorts>;
 
 }  // namespace lv2ui

@@ -161,11 +161,13 @@ private:
     }
 
     void beginEdit(long tag) override {
-        if (touch && tag >= 0 && tag < kCount) touch->touch(touch->handle, ports.port(static_cast<int>(tag)), true);
+        if (touch && tag >= 0 && tag < kCount)
+            touch->touch(touch->handle, ports.port(static_cast<int>(tag)), true);
     }
 
     void endEdit(long tag) override {
-        if (touch && tag >= 0 && tag < kCount) touch->touch(touch->handle, ports.port(static_cast<int>(tag)), false);
+        if (touch && tag >= 0 && tag < kCount)
+            touch->touch(touch->handle, ports.port(static_cast<int>(tag)), false);
     }
 
     LV2UI_Write_Function write;

@@ -24,7 +24,8 @@ OrganPorts::OrganPorts(const LV2_URID_Map* map) : mapped(map != nullptr) {
     uris.patchProperty = uri(LV2_PATCH__property);
     uris.patchValue = uri(LV2_PATCH__value);
     for (std::uint32_t i = 0; i < lv2port::kControlCount; ++i)
-        uris.parameter[i] = uri((std::string(lv2port::kPropertyUriPrefix) + lv2port::kControlSymbols[i]).c_str());
+        uris.parameter[i] =
+            uri((std::string(lv2port::kPropertyUriPrefix) + lv2port::kControlSymbols[i]).c_str());
 }
 
 // The plug-in starts at the first program.

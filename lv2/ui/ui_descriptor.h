@@ -44,7 +44,8 @@ struct UiDescriptor {
     }
 
     static const LV2UI_Descriptor* get(std::uint32_t index) {
-        static const LV2UI_Descriptor descriptor{Ports::kUiUri, instantiate, cleanup, portEvent, extensionData};
+        static const LV2UI_Descriptor descriptor{Ports::kUiUri, instantiate, cleanup, portEvent,
+                                                 extensionData};
         return index == 0 ? &descriptor : nullptr;
     }
 };

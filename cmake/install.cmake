@@ -78,7 +78,7 @@ if(NOT WIN32)
                        FILES ${CMAKE_BINARY_DIR}/bundles/Varnoxel.lv2/manifest.ttl
                              ${CMAKE_BINARY_DIR}/bundles/Varnoxel.lv2/Varnoxel.ttl
                              ${CMAKE_BINARY_DIR}/bundles/Varnoxel.lv2/presets.ttl)
-  varnoxel_install_lv2(VarnoxelRotary.lv2 TARGETS VarnoxelRotaryLv2
+  varnoxel_install_lv2(VarnoxelRotary.lv2 TARGETS VarnoxelRotaryLv2 VarnoxelRotaryLv2UI
                        FILES ${VARNOXEL_ROTARY_BUNDLE}/manifest.ttl ${VARNOXEL_ROTARY_BUNDLE}/VarnoxelRotary.ttl)
 endif()
 

@@ -38,10 +38,15 @@
 #include "params/factory_programs.h"
 #include "params/parameter_model.h"
 #include "tests/editor/editor_places.h"
+#include "tests/lv2ui/ui_host.h"
 #include "tests/support/eventually.h"
 #include "tests/window/xvfb_server.h"
 
 namespace {
+
+using ui_host::HostWindow;
+using ui_host::Recorder;
+using ui_host::waitFor;
 
 constexpr int kWidth = 620;
 constexpr int kHeight = 440;
@@ -54,19 +59,6 @@ int openFileCount() {
         closedir(dir);
     }
     return n;
-}
-
-// Waits for done(), calling step() in between, with the patience the
-// suite gives every wait (fit for a loaded two-core machine); each caller
-// names what it awaited.
-bool waitFor(const std::function<bool()>& done, const std::function<void()>& step) {
-    const auto deadline = std::chrono::steady_clock::now() + test_wait::kPatience;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        step();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
 }
 
 // The host's side of the features.
@@ -83,80 +75,6 @@ public:
 
 private:
     std::vector<std::string> uris;
-};
-
-struct Recorder {
-    struct Write {
-        std::uint32_t port, size, protocol;
-        float value;
-    };
-    std::vector<Write> writes;
-    std::vector<std::pair<std::uint32_t, bool>> touches;
-    std::vector<std::pair<int, int>> resizes;
-
-    static void write(LV2UI_Controller controller, std::uint32_t port, std::uint32_t size,
-                      std::uint32_t protocol, const void* buffer) {
-        Write w{port, size, protocol, 0.0f};
-        if (size == sizeof(float)) std::memcpy(&w.value, buffer, sizeof(float));
-        static_cast<Recorder*>(controller)->writes.push_back(w);
-    }
-    LV2UI_Touch touch{this, [](LV2UI_Feature_Handle h, std::uint32_t port, bool grabbed) {
-                          static_cast<Recorder*>(h)->touches.emplace_back(port, grabbed);
-                      }};
-    LV2UI_Resize resize{this, [](LV2UI_Feature_Handle h, int width, int height) {
-                            static_cast<Recorder*>(h)->resizes.emplace_back(width, height);
-                            return 0;
-                        }};
-};
-
-// The UI's binary, opened as a host opens it.
-class UiLibrary {
-public:
-    UiLibrary() {
-        library = dlopen(VARNOXEL_UI_PATH, RTLD_NOW | RTLD_LOCAL);
-        auto entry = library ? reinterpret_cast<LV2UI_DescriptorFunction>(dlsym(library, "lv2ui_descriptor"))
-                             : nullptr;
-        if (entry) {
-            descriptor = entry(0);
-            second = entry(1);
-        }
-    }
-    ~UiLibrary() {
-        if (library) dlclose(library);
-    }
-    void* library = nullptr;
-    const LV2UI_Descriptor* descriptor = nullptr;
-    const LV2UI_Descriptor* second = nullptr;
-};
-
-// A plain top-level window of the host's own connection, the UI's parent.
-class HostWindow {
-public:
-    HostWindow(Display* display, int x) : display(display), x(x) {
-        window = XCreateSimpleWindow(display, DefaultRootWindow(display), x, 0, kWidth, kHeight, 0, 0, 0);
-        XMapWindow(display, window);
-        XSync(display, False);
-    }
-    ~HostWindow() {
-        XDestroyWindow(display, window);
-        XSync(display, False);
-    }
-    void* parent() const { return reinterpret_cast<void*>(static_cast<std::uintptr_t>(window)); }
-    std::vector<::Window> children() const { return childrenOf(display, window); }
-    static std::vector<::Window> childrenOf(Display* display, ::Window window) {
-        ::Window root, up, *list = nullptr;
-        unsigned int count = 0;
-        XSync(display, False);
-        std::vector<::Window> out;
-        if (XQueryTree(display, window, &root, &up, &list, &count))
-            for (unsigned int i = 0; i < count; ++i) out.push_back(list[i]);
-        if (list) XFree(list);
-        return out;
-    }
-
-    Display* display;
-    int x;
-    ::Window window;
 };
 
 // One instance of the UI with the host's features.
@@ -345,7 +263,7 @@ protected:
     // is on the screen.
     XvfbServer server{"1920x1080x24"};
     Display* display = nullptr;
-    UiLibrary library;
+    ui_host::UiLibrary library{VARNOXEL_UI_PATH};
     Recorder recorder;
     UriMap uris;
     Strips strips;
@@ -355,7 +273,7 @@ TEST_F(Lv2Ui, TheDescriptorIsTheOrgansUiAndRefusesOtherPlugIns) {
     EXPECT_STREQ(library.descriptor->URI, lv2port::kUiUri);
     EXPECT_EQ(library.second, nullptr);
     EXPECT_EQ(library.descriptor->extension_data("http://example.org/no-such-interface"), nullptr);
-    HostWindow host(display, 0);
+    HostWindow host(display, 0, kWidth, kHeight);
     LV2UI_Widget widget = nullptr;
     const LV2_Feature parent{LV2_UI__parent, host.parent()};
     const LV2_Feature* features[] = {&parent, nullptr};
@@ -366,7 +284,7 @@ TEST_F(Lv2Ui, TheDescriptorIsTheOrgansUiAndRefusesOtherPlugIns) {
 }
 
 TEST_F(Lv2Ui, InAParentItIsOneChildOfTheEditorsSizeAndAnnouncesIt) {
-    HostWindow host(display, 0);
+    HostWindow host(display, 0, kWidth, kHeight);
     auto ui = load({host.parent()});
     ASSERT_NE(ui->handle, nullptr);
     ASSERT_NE(ui->idleInterface, nullptr);
@@ -396,7 +314,7 @@ struct PortRound {
 };
 
 TEST_F(Lv2Ui, EveryControlPortShowsItsStepAlsoOutOfRangeAndNotANumberKeepsIt) {
-    HostWindow host(display, 0);
+    HostWindow host(display, 0, kWidth, kHeight);
     auto ui = load({host.parent()});
     ASSERT_NE(ui->handle, nullptr);
     auto pv = [](int index, int step) { return lv2port::portValue(index, step); };
@@ -444,7 +362,7 @@ TEST_F(Lv2Ui, EveryControlPortShowsItsStepAlsoOutOfRangeAndNotANumberKeepsIt) {
 }
 
 TEST_F(Lv2Ui, PatchSetOnTheNotifyPortMovesTheControls) {
-    HostWindow host(display, 0);
+    HostWindow host(display, 0, kWidth, kHeight);
     auto ui = load({host.parent()});
     ASSERT_NE(ui->handle, nullptr);
     const LV2_URID eventTransfer = uris.map(LV2_ATOM__eventTransfer);
@@ -475,7 +393,7 @@ TEST_F(Lv2Ui, PatchSetOnTheNotifyPortMovesTheControls) {
 }
 
 TEST_F(Lv2Ui, ADragWritesThePortValueOfEachStepInsideATouchAndASecondButtonEndsIt) {
-    HostWindow host(display, 0);
+    HostWindow host(display, 0, kWidth, kHeight);
     // Upper drawbar H1 on the first page: its top and bottom position.
     const edtest::Placed bar = edtest::placeOf(2);
     const CRect r = bar.row.rect.moved(bar.origin.x, bar.origin.y);
@@ -557,7 +475,7 @@ TEST_F(Lv2Ui, ADragWritesThePortValueOfEachStepInsideATouchAndASecondButtonEndsI
 TEST_F(Lv2Ui, TwoAtOnceCloseApartAndOneReopensAndNothingIsLeftBehind) {
     const int filesBefore = openFileCount();
     {
-        HostWindow first(display, 0), second(display, 640);
+        HostWindow first(display, 0, kWidth, kHeight), second(display, 640, kWidth, kHeight);
         auto a = load({first.parent()});
         auto b = load({second.parent()});
         ASSERT_NE(a->handle, nullptr);

@@ -28,57 +28,31 @@
 #include "lv2/ui/rotary_ui.h"
 #include "rotary/parameters.h"
 #include "rotary_editor/rotary_layout.h"
+#include "tests/lv2ui/ui_host.h"
 #include "tests/support/eventually.h"
 #include "tests/window/xvfb_server.h"
 
 namespace {
+
+using ui_host::HostWindow;
+using ui_host::Recorder;
+using ui_host::waitFor;
 
 constexpr int kWidth = 700;
 constexpr int kHeight = 400;
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInfinity = std::numeric_limits<float>::infinity();
 
-// Waits for done(), calling step() in between, with the suite's patience;
-// each caller names what it awaited.
-bool waitFor(const std::function<bool()>& done, const std::function<void()>& step) {
-    const auto deadline = std::chrono::steady_clock::now() + test_wait::kPatience;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        step();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
-struct Recorder {
-    struct Write {
-        std::uint32_t port, size, protocol;
-        float value;
-    };
-    std::vector<Write> writes;
-    std::vector<std::pair<std::uint32_t, bool>> touches;
-    std::vector<std::pair<int, int>> resizes;
-
-    static void write(LV2UI_Controller controller, std::uint32_t port, std::uint32_t size,
-                      std::uint32_t protocol, const void* buffer) {
-        Write w{port, size, protocol, 0.0f};
-        if (size == sizeof(float)) std::memcpy(&w.value, buffer, sizeof(float));
-        static_cast<Recorder*>(controller)->writes.push_back(w);
-    }
-    LV2UI_Touch touch{this, [](LV2UI_Feature_Handle h, std::uint32_t port, bool grabbed) {
-                          static_cast<Recorder*>(h)->touches.emplace_back(port, grabbed);
-                      }};
-    LV2UI_Resize resize{this, [](LV2UI_Feature_Handle h, int width, int height) {
-                            static_cast<Recorder*>(h)->resizes.emplace_back(width, height);
-                            return 0;
-                        }};
+// The features a host with a parent window gives.
+struct Features {
+    explicit Features(ui_host::Recorder& recorder) : recorder(recorder) {}
+    ui_host::Recorder& recorder;
     LV2_URID_Map map{nullptr, [](LV2_URID_Map_Handle, const char*) { return LV2_URID{1}; }};
 
-    // The features a host with a parent window gives.
     std::vector<LV2_Feature> features(void* parent) {
         return {{LV2_UI__parent, parent},
-                {LV2_UI__touch, &touch},
-                {LV2_UI__resize, &resize},
+                {LV2_UI__touch, &recorder.touch},
+                {LV2_UI__resize, &recorder.resize},
                 {LV2_URID__map, &map}};
     }
 };
@@ -90,51 +64,6 @@ std::vector<const LV2_Feature*> pointers(const std::vector<LV2_Feature>& feature
     list.push_back(nullptr);
     return list;
 }
-
-class UiLibrary {
-public:
-    UiLibrary() {
-        library = dlopen(VARNOXEL_ROTARY_UI_PATH, RTLD_NOW | RTLD_LOCAL);
-        auto entry = library ? reinterpret_cast<LV2UI_DescriptorFunction>(dlsym(library, "lv2ui_descriptor"))
-                             : nullptr;
-        if (entry) {
-            descriptor = entry(0);
-            second = entry(1);
-        }
-    }
-    ~UiLibrary() {
-        if (library) dlclose(library);
-    }
-    void* library = nullptr;
-    const LV2UI_Descriptor* descriptor = nullptr;
-    const LV2UI_Descriptor* second = nullptr;
-};
-
-class HostWindow {
-public:
-    explicit HostWindow(Display* display) : display(display) {
-        window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, kWidth, kHeight, 0, 0, 0);
-        XMapWindow(display, window);
-        XSync(display, False);
-    }
-    ~HostWindow() {
-        XDestroyWindow(display, window);
-        XSync(display, False);
-    }
-    void* parent() const { return reinterpret_cast<void*>(static_cast<std::uintptr_t>(window)); }
-    std::vector<::Window> children() const {
-        ::Window root, up, *list = nullptr;
-        unsigned int count = 0;
-        XSync(display, False);
-        std::vector<::Window> out;
-        if (XQueryTree(display, window, &root, &up, &list, &count))
-            for (unsigned int i = 0; i < count; ++i) out.push_back(list[i]);
-        if (list) XFree(list);
-        return out;
-    }
-    Display* display;
-    ::Window window;
-};
 
 // The middle of a control's place, in the window (which lies at the screen's
 // top left corner inside the host's window).
@@ -162,7 +91,7 @@ protected:
     }
 
     LV2UI_Handle instantiate(const char* plugin, void* parent, LV2UI_Widget* widget) {
-        const auto features = recorder.features(parent);
+        const auto features = hostFeatures.features(parent);
         const auto list = pointers(features);
         return library.descriptor->instantiate(library.descriptor, plugin, "/nowhere/", Recorder::write,
                                                &recorder, widget, list.data());
@@ -179,8 +108,9 @@ protected:
 
     XvfbServer server{"1024x768x24"};
     Display* display = nullptr;
-    UiLibrary library;
+    ui_host::UiLibrary library{VARNOXEL_ROTARY_UI_PATH};
     Recorder recorder;
+    Features hostFeatures{recorder};
 };
 
 TEST_F(RotaryLv2Ui, TheDescriptorIsTheCabinetsUiWithItsInterfacesAndRefusesOtherPlugIns) {
@@ -190,7 +120,7 @@ TEST_F(RotaryLv2Ui, TheDescriptorIsTheCabinetsUiWithItsInterfacesAndRefusesOther
     EXPECT_NE(library.descriptor->extension_data(LV2_UI__idleInterface), nullptr);
     EXPECT_NE(library.descriptor->extension_data(LV2_UI__showInterface), nullptr);
     EXPECT_EQ(library.descriptor->extension_data("http://example.org/no-such-interface"), nullptr);
-    HostWindow host(display);
+    HostWindow host(display, 0, kWidth, kHeight);
     LV2UI_Widget widget = nullptr;
     EXPECT_EQ(instantiate(lv2port::kPluginUri, host.parent(), &widget), nullptr);
     EXPECT_EQ(instantiate(nullptr, host.parent(), &widget), nullptr);
@@ -202,7 +132,7 @@ TEST_F(RotaryLv2Ui, TheDescriptorIsTheCabinetsUiWithItsInterfacesAndRefusesOther
 // closed and made again: one child of the editor's size each time, nothing
 // written back, nothing left behind.
 TEST_F(RotaryLv2Ui, InAParentItTakesEveryPortIdlesClosesAndReopens) {
-    HostWindow host(display);
+    HostWindow host(display, 0, kWidth, kHeight);
     const auto* idle =
         static_cast<const LV2UI_Idle_Interface*>(library.descriptor->extension_data(LV2_UI__idleInterface));
     for (int round = 0; round < 2; ++round) {
@@ -234,8 +164,8 @@ TEST_F(RotaryLv2Ui, InAParentItTakesEveryPortIdlesClosesAndReopens) {
 // What the plug-in reads of a port value, the window shows; the UI class
 // itself, so that the test sees its controls.
 TEST_F(RotaryLv2Ui, EveryPortShowsItsValueAsThePlugInReadsIt) {
-    HostWindow host(display);
-    const auto features = recorder.features(host.parent());
+    HostWindow host(display, 0, kWidth, kHeight);
+    const auto features = hostFeatures.features(host.parent());
     const auto list = pointers(features);
     LV2UI_Widget widget = nullptr;
     std::unique_ptr<lv2ui::RotaryUi> ui(
@@ -274,8 +204,8 @@ TEST_F(RotaryLv2Ui, EveryPortShowsItsValueAsThePlugInReadsIt) {
 // parameter's port, inside one touch; a click on the speed switch writes the
 // speed's step (0 stop, 1 slow, 2 fast).
 TEST_F(RotaryLv2Ui, ADragWritesThePlainValueInsideATouchAndTheSwitchWritesItsStep) {
-    HostWindow host(display);
-    const auto features = recorder.features(host.parent());
+    HostWindow host(display, 0, kWidth, kHeight);
+    const auto features = hostFeatures.features(host.parent());
     const auto list = pointers(features);
     LV2UI_Widget widget = nullptr;
     std::unique_ptr<lv2ui::RotaryUi> ui(

@@ -4,10 +4,9 @@
 // waits with the suite's patience.
 #pragma once
 
-#include <lv2/ui/ui.h>
-
 #include <X11/Xlib.h>
 #include <dlfcn.h>
+#include <lv2/ui/ui.h>
 
 #include <chrono>
 #include <cstdint>
